@@ -1,0 +1,95 @@
+// A compound index file (.cdx, FoxPro compact layout) as the work areas use
+// it: its tags, each tag's order of record numbers, seeks, and the writing of
+// a new file that adds one tag. Page layout: cdx_page.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvat::engine {
+
+// How a tag's keys are filled when the page stores them without their tail.
+enum class KeyType {
+  Character,  // blank fill (0x20): texts
+  Numeric,    // 0x00 fill, 8 bytes: numbers, dates, datetimes (see cdx_key.h)
+  Integer,    // 0x00 fill, 4 bytes: Visual FoxPro integer fields
+};
+
+struct CdxTagInfo {
+  std::string name;         // as stored: upper case, no padding
+  std::string keyExpr;      // key expression text as stored
+  std::string forExpr;      // "" when none
+  std::uint16_t keyLength = 0;
+  std::uint8_t options = 0;
+  bool descending = false;
+  std::uint32_t headerOffset = 0;
+};
+
+// The keys of one tag, sorted ascending by key bytes and, among equal keys,
+// by record number: keys[i * keyLength .. ] belongs to records[i].
+struct SortedKeys {
+  std::uint16_t keyLength = 0;
+  KeyType type = KeyType::Character;
+  std::vector<char> keys;
+  std::vector<std::uint32_t> records;
+};
+
+class CdxIndex {
+ public:
+  // Opens the index file at `path` (a host path) for reading, through a
+  // read-only map. `displayName` is the name errors show (the program's
+  // Windows form). Validates the directory and every tag header; throws
+  // RuntimeError DBFCDX/1012 "Corruption detected" (naming displayName) for a
+  // file of 1024 bytes or less, a size that is not a multiple of 512, or any
+  // header that lies; DBFCDX/1003 "Open error" when the file cannot be opened.
+  // `keyTypeOf` is asked once per tag for its fill type.
+  static std::unique_ptr<CdxIndex> open(const std::string& path, const std::string& displayName,
+                                        KeyType (*keyTypeOf)(const CdxTagInfo&, void*) = nullptr,
+                                        void* context = nullptr);
+  virtual ~CdxIndex() = default;
+
+  // The tags in creation order (the order of their header offsets).
+  virtual const std::vector<CdxTagInfo>& tags() const = 0;
+  // Tag index by name: first 10 characters, case ignored; -1 when none.
+  virtual int findTag(std::string_view name) const = 0;
+  virtual KeyType keyType(int tag) const = 0;
+
+  // The record numbers of every key of the tag, in order. Read once (walking
+  // the leaves in tree order, checking every page: no page twice, counts that
+  // fit, pointers inside the file) and cached; throws DBFCDX/1012 on damage.
+  virtual const std::vector<std::uint32_t>& records(int tag) = 0;
+  // Position (0-based) of the first key that is >= `key`, comparing only the
+  // first key.size() bytes of each stored key (so a key that starts with `key`
+  // counts as equal); records(tag).size() when none. A `key` longer than the
+  // key length compares its first keyLength bytes, and then the stored key
+  // sorts before it when those are equal.
+  virtual std::size_t lowerBound(int tag, std::string_view key) = 0;
+  // The full key (keyLength bytes, fill restored) at a position.
+  virtual std::string keyAt(int tag, std::size_t position) = 0;
+
+  // Bytes of the whole file, for writing a copy with one more tag.
+  virtual std::string_view fileBytes() const = 0;
+};
+
+// Writes the index file `path` anew: the tags of `existing` (null: none)
+// unchanged, then a new tag `name` with `keyExpr` and `keys`, the directory
+// listing every tag. The file is written to a temporary name in the same
+// folder, flushed and renamed over `path`, so a crash never leaves a torn
+// index. `highestRecord` is the table's record count. Throws DBFCDX/1006
+// "Create error" naming `displayName` when the file cannot be created or
+// written (the temporary file is removed).
+void writeIndexWithTag(const std::string& path, const std::string& displayName,
+                       const CdxIndex* existing, std::string_view name,
+                       std::string_view keyExpr, const SortedKeys& keys,
+                       std::uint32_t highestRecord);
+
+// Key encodings (all compare as unsigned bytes).
+std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0
+double decodeNumericKey(std::string_view key);
+std::string encodeIntegerKey(std::int32_t value);  // 4 bytes
+
+}  // namespace quorvat::engine

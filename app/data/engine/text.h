@@ -1,0 +1,25 @@
+// Text rules of the xBase runtime, on CP1252 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvat::engine {
+
+// Upper-cases a..z only; every other byte (accents, ñ) stays.
+std::string UPPER(std::string_view s);
+// Lower-cases A..Z only.
+std::string LOWER(std::string_view s);
+// Removes trailing blanks (0x20 only).
+std::string RTRIM(std::string_view s);
+// Removes leading blanks, tabs, CR and LF.
+std::string LTRIM(std::string_view s);
+// RTRIM, then LTRIM: the program's trimming of typed answers.
+std::string ALLTRIM(std::string_view s);
+// Non-exact equality "left = right": right empty -> true; left empty -> false;
+// otherwise left begins with right (unsigned bytes).
+bool textEquals(std::string_view left, std::string_view right);
+// Case-insensitive comparison of ASCII names (aliases, tags, fields, properties).
+bool sameName(std::string_view a, std::string_view b);
+
+}  // namespace quorvat::engine
