@@ -87,6 +87,11 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        std::string_view keyExpr, const SortedKeys& keys,
                        std::uint32_t highestRecord);
 
+// Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
+// record number, using several threads for large inputs.
+// REQUIRES: keys.keys.size() == keys.records.size() * keys.keyLength.
+void sortKeys(SortedKeys& keys);
+
 // Key encodings (all compare as unsigned bytes).
 std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0
 double decodeNumericKey(std::string_view key);
