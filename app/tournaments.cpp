@@ -2,7 +2,9 @@
 // record of the table open under `torneos`, in a read-only list, with a
 // separator line and a small picture button that closes the window.
 
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "app/list/browse.h"
 #include "app/procedures.h"
