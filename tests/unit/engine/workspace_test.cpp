@@ -396,3 +396,56 @@ TEST_F(Workspace, AHeaderAlreadyMarkedIsNotWrittenWhenTheTagsAreBuilt) {
   createPlayersTags();
   EXPECT_EQ(readBytes(dbf()), bytes);
 }
+
+// ---- Tables and indexes written by other programs ------------------------------
+
+namespace {
+
+std::vector<std::uint32_t> walkOrder() {
+  std::vector<std::uint32_t> r;
+  for (DBGOTOP(); !DBEOF(); DBSKIP(1)) r.push_back(RECNO());
+  return r;
+}
+
+}  // namespace
+
+TEST_F(Workspace, UsesTheProductionIndexOfAFoxProTable) {
+  const std::string dir = std::string(QUORVAT_FIXTURES_DIR) + "/dbd-xbase";
+  DBUSEAREA(true, "DBFCDX", dir + "\\ROOMS", "rooms", true, true);
+  EXPECT_EQ(ORDSETFOCUS(), "");
+  ORDSETFOCUS("roomname");
+  const auto names = walkOrder();
+  ASSERT_EQ(names.size(), 42u);
+  EXPECT_EQ(std::vector<std::uint32_t>(names.begin(), names.begin() + 5),
+            (std::vector<std::uint32_t>{42, 1, 23, 40, 41}));
+  EXPECT_EQ(std::vector<std::uint32_t>(names.end() - 5, names.end()),
+            (std::vector<std::uint32_t>{34, 35, 39, 32, 25}));
+  EXPECT_TRUE(DBSEEK("Mix", true));
+  EXPECT_EQ(RECNO(), 18u);
+  ORDSETFOCUS("FACILITY");
+  const auto facilities = walkOrder();
+  EXPECT_EQ(std::vector<std::uint32_t>(facilities.begin(), facilities.begin() + 5),
+            (std::vector<std::uint32_t>{1, 42, 18, 19, 20}));
+  // The tags with a condition hold only some records: the others have no key.
+  ORDSETFOCUS("AUDIO");
+  EXPECT_EQ(ORDKEYCOUNT(), 13u);
+  DBGOTO(1);
+  EXPECT_FALSE(DBHASKEY());
+  EXPECT_EQ(ORDKEYNO(), 0u);
+  DBGOTO(23);
+  EXPECT_TRUE(DBHASKEY());
+  EXPECT_EQ(ORDKEYNO(), 1u);
+}
+
+TEST_F(Workspace, AStaleIndexShowsOnlyTheRecordsItHasKeysFor) {
+  const std::string dir = std::string(QUORVAT_FIXTURES_DIR) + "/php-xbase";
+  DBUSEAREA(true, "DBFCDX", dir + "\\issue115", "cont", true, true);
+  EXPECT_EQ(RECCOUNT(), 9u);
+  ORDSETFOCUS("DENUMIRE");
+  EXPECT_EQ(walkOrder(), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(ORDKEYCOUNT(), 1u);
+  DBGOTO(5);
+  EXPECT_FALSE(DBHASKEY());
+  DBSKIP(1);
+  EXPECT_TRUE(DBEOF());
+}
