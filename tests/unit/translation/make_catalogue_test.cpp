@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, ShippedCatalogue, ::testing::Values("en_EN",
 TEST(MakeCatalogue, WritesSortedEntriesInTheCatalogueLayout) {
   quorvat::testing::ScratchFolder folder;
   writeFile(folder.path() / "src.txt",
-            "# comment\n"
+            "\xEF\xBB\xBF# a comment after a byte-order mark\n"
             "language \"Euskara\"\r\n"
             "\n"
             "msgid \"\xC2\xBF\"\n"          // UTF-8 for the inverted question mark
