@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "app/data/engine/cdx_index.h"
 #include "app/data/engine/dbf_writer.h"
 #include "platform/runtime_error.h"
 #include "unit/engine/players_table.h"
@@ -60,6 +61,13 @@ TEST_F(Workspace, OpensInANewAreaAtTheFirstVisibleRecordInRecordOrder) {
   EXPECT_EQ(SELECT(), 2);
   DBSELECTAREA("LISTAELO");
   EXPECT_EQ(SELECT(), 1);
+  DBSELECTAREA(0);
+  EXPECT_EQ(SELECT(), 3);
+  EXPECT_EQ(ALIAS(), "");
+  EXPECT_EQ(RECNO(), 0u);
+  // An alias is taken once.
+  EXPECT_EQ(errorText([&] { DBUSEAREA(true, "DBFCDX", m_dir.path().string() + "\\other", "LISTAELO"); }),
+            "Error BASE/1011  Alias already in use: LISTAELO");
 }
 
 TEST_F(Workspace, DeletedRecordsShowWhenNotHidden) {
@@ -108,6 +116,14 @@ TEST_F(Workspace, CreatesThePlayersTagsAndMarksTheHeaderOnce) {
   ORDLISTADD(base());
   EXPECT_EQ(ORDSETFOCUS(), "JUG");  // the first tag created
   EXPECT_EQ(RECNO(), oracle(byName, visible).front());
+  // Adding the open file again neither reopens it nor lists its tags twice,
+  // and with a tag in control the area stays where it is.
+  DBSKIP(3);
+  const std::uint32_t here = RECNO();
+  ORDLISTADD(base() + ".cdx");
+  EXPECT_EQ(RECNO(), here);
+  ORDSETFOCUS("npar");
+  EXPECT_EQ(ORDNUMBER(), 3);
 }
 
 TEST_F(Workspace, NumericKeysOrderRatingsFromFiveThousandUpAndTiesByRecord) {
@@ -254,7 +270,9 @@ TEST_F(Workspace, KeyPositionsAndCountsFollowTheFilter) {
     }
     DBGOTO(91);
     EXPECT_EQ(ORDKEYNO(), 0u);
+    DBGOTO(spanish[2]);
     DBCLEARFILTER();
+    EXPECT_EQ(RECNO(), spanish[2]);  // nor does clearing it
   }
 }
 
@@ -448,4 +466,106 @@ TEST_F(Workspace, AStaleIndexShowsOnlyTheRecordsItHasKeysFor) {
   EXPECT_FALSE(DBHASKEY());
   DBSKIP(1);
   EXPECT_TRUE(DBEOF());
+}
+
+TEST_F(Workspace, AnEmptyTableHasTagsButNoRecordToStandOn) {
+  open(0, 0);
+  EXPECT_TRUE(DBEOF());
+  EXPECT_TRUE(DBBOF());
+  EXPECT_EQ(RECNO(), 1u);
+  createPlayersTags();
+  EXPECT_TRUE(DBEOF());
+  EXPECT_EQ(ORDKEYCOUNT(), 0u);
+  EXPECT_EQ(ORDKEYNO(), 0u);
+  EXPECT_FALSE(DBSEEK("A", true));
+  DBSKIP(-1);
+  EXPECT_TRUE(DBEOF());
+  reopen();
+  ORDLISTADD(base());
+  EXPECT_EQ(ORDSETFOCUS(), "JUG");
+  EXPECT_TRUE(DBEOF());
+}
+
+TEST_F(Workspace, TextKeysAreCutAt240Bytes) {
+  {
+    DbfWriter w(dbf(), {{"NOTE", 'C', 250, 0}});
+    w.append({std::string(245, 'B')});
+    w.append({std::string(240, 'B') + "A"});
+    w.append({std::string(239, 'B') + "A"});
+  }
+  reopen();
+  const FieldRef note("listaelo", "NOTE");
+  ORDCREATE("", "NOTE", "note", [note] { return Value(note.text()); });
+  auto index = CdxIndex::open(cdx(), "x.cdx");
+  ASSERT_EQ(index->tags().size(), 1u);
+  EXPECT_EQ(index->tags()[0].keyLength, 240);
+  // The first 240 bytes of records 1 and 2 are equal: record number decides.
+  EXPECT_EQ(walk(), (std::vector<std::uint32_t>{3, 1, 2}));
+}
+
+TEST_F(Workspace, AnIndexThatCannotBeCreatedLeavesTheTableUnmarked) {
+  open(8, 0);
+  std::filesystem::create_directory(cdx());  // the index file's name is taken by a folder
+  const std::string before = readBytes(dbf());
+  const FieldRef jug("listaelo", "JUG");
+  const std::string text =
+      errorText([&] { ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); }); });
+  EXPECT_EQ(text.rfind("Error DBFCDX/1006  Create error: " + base() + ".cdx", 0), 0u) << text;
+  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(ORDSETFOCUS(), "");
+}
+
+TEST_F(Workspace, MovesUnderAFilterAgreeBeforeAndAfterTheyTurnToTheVisibilityMap) {
+  open(3000, 100);
+  createPlayersTags();
+  ORDSETFOCUS("Jug");
+  const FieldRef pais("listaelo", "PAIS");
+  DBSETFILTER([pais] { return pais.text() == "ESP"; });
+  const auto spanish = oracle(byName, [](const quorvat::DemoPlayer& p) { return !p.deleted && p.country == "ESP"; });
+  // The first walk starts with tests record by record and ends on the map.
+  EXPECT_EQ(walk(), spanish);
+  EXPECT_EQ(walk(), spanish);
+  std::vector<std::uint32_t> back;
+  for (DBGOBOTTOM(); !DBBOF(); DBSKIP(-1)) back.push_back(RECNO());
+  EXPECT_EQ(std::vector<std::uint32_t>(back.rbegin(), back.rend()), spanish);
+  // A new filter starts again from tests record by record.
+  DBSETFILTER([pais] { return pais.text() == "FRA"; });
+  EXPECT_EQ(walk(), oracle(byName, [](const quorvat::DemoPlayer& p) { return !p.deleted && p.country == "FRA"; }));
+}
+
+// ---- Our tags as another reader sees them --------------------------------------
+
+TEST_F(Workspace, ThePlayersTagsReadBackByXBaseIndexInOurOrder) {
+  if (std::system("command -v index_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "index_dump missing";
+  open(400, 100);
+  createPlayersTags();
+  struct Tag { const char* name; const char* type; std::vector<std::uint32_t> order; };
+  const auto all = [](const quorvat::DemoPlayer&) { return true; };
+  const Tag tags[] = {{"JUG", "char", oracle(byName, all)},
+                      {"ELO", "num", oracle(byRating, all)},
+                      {"NPAR", "num", oracle(byGames, all)}};
+  for (const Tag& tag : tags) {
+    const std::string command = std::string("index_dump --type=") + tag.type + " '" + cdx() + "' " + tag.name;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::uint32_t> records;
+    std::vector<std::string> keys;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string s(line);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      const std::size_t space = s.rfind(' ');
+      ASSERT_NE(space, std::string::npos) << s;
+      records.push_back(static_cast<std::uint32_t>(std::stoul(s.substr(space + 1))));
+      keys.push_back(s.substr(0, space));
+    }
+    ::pclose(pipe);
+    EXPECT_EQ(records, tag.order) << tag.name;
+    // The numeric keys are 5000 minus the rating and 500 minus the games.
+    for (std::size_t i = 0; i < records.size() && *tag.type == 'n'; ++i) {
+      const quorvat::DemoPlayer& p = m_players[records[i] - 1];
+      const double expected = *tag.name == 'E' ? 5000 - p.rating : 500 - p.games;
+      EXPECT_EQ(std::stod(keys[i]), expected) << tag.name << " " << records[i];
+    }
+  }
 }
