@@ -8,12 +8,17 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "platform/file_names.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"
+
+// The resource file lives in a static library: its registration is called
+// for explicitly.
+static void initToolkitResources() { Q_INIT_RESOURCE(quorvat); }
 
 namespace quorvat::toolkit::detail {
 namespace {
@@ -56,9 +61,10 @@ void ToolkitWindow::fitOuterGeometry() {
   WindowEntry* entry = entryOf(this);
   if (!entry || m_fitting) return;
   m_fitting = true;
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize client(std::max(1, entry->outerWidth - frame.width()),
-                     std::max(1, entry->outerHeight - frame.height()));
+  m_margins = frameMargins(this);
+  const QSize client(
+      std::max(1, entry->outerWidth - m_margins.left() - m_margins.right()),
+      std::max(1, entry->outerHeight - m_margins.top() - m_margins.bottom()));
   if (entry->sizable) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -67,8 +73,15 @@ void ToolkitWindow::fitOuterGeometry() {
     setFixedSize(client);
   }
   move(entry->x, entry->y);
-  if (isVisible() && !frame.isEmpty()) m_fitted = true;
   m_fitting = false;
+}
+
+// The frame's size is known only once the window manager has framed the
+// window, and may change as it does: whenever the margins differ from those
+// of the last fit, the outer size is fitted again. The user's resizes leave
+// the margins as they are.
+void ToolkitWindow::refitWhenFramed() {
+  if (isVisible() && frameMargins(this) != m_margins) fitOuterGeometry();
 }
 
 void ToolkitWindow::closeEvent(QCloseEvent* event) {
@@ -86,16 +99,41 @@ void ToolkitWindow::closeEvent(QCloseEvent* event) {
   finishWindow(entry);
 }
 
-// The frame's size is known only once the window manager has framed the
-// window; the first move or resize after that fits the outer size.
+void ToolkitWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  refitWhenFramed();
+  watchFrame(this, &m_margins, [this] { refitWhenFramed(); });
+}
+
 void ToolkitWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+  refitWhenFramed();
 }
 
 void ToolkitWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+  refitWhenFramed();
+}
+
+void watchFrame(QWidget* window, const QMargins* last, std::function<void()> refit) {
+  auto* timer = new QTimer(window);
+  auto ticks = std::make_shared<int>(0);
+  timer->setInterval(25);
+  QObject::connect(timer, &QTimer::timeout, window, [=] {
+    if (++*ticks >= 40 || !window->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    if (frameMargins(window) != *last) refit();
+  });
+  timer->start();
+}
+
+QMargins frameMargins(const QWidget* window) {
+  const QRect frame = window->frameGeometry(), inner = window->geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                  frame.bottom() - inner.bottom());
 }
 
 // ---- Registry -------------------------------------------------------------------
@@ -205,6 +243,8 @@ QPixmap pictureFile(std::string_view name) {
 }  // namespace
 
 QPixmap findPicture(std::string_view name, bool fileFirst) {
+  static const bool resourcesReady = (initToolkitResources(), true);
+  (void)resourcesReady;
   if (name.empty()) return {};
   if (fileFirst)
     if (QPixmap file = pictureFile(name); !file.isNull()) return file;
