@@ -47,7 +47,7 @@ void focusFirstTabStop(WindowEntry& entry) {
 void showAndFocus(WindowEntry& entry) {
   entry.window->setEnabled(true);
   entry.window->show();
-  entry.window->raise();
+  if (QGuiApplication::platformName() != "offscreen") entry.window->raise();
   entry.window->activateWindow();
   focusFirstTabStop(entry);
 }
