@@ -21,13 +21,16 @@ namespace quorvat::toolkit::testing {
 struct EndWatch {
   std::optional<int> exitCode;
   int tablesClosed = 0;
+  std::optional<size_t> boxesAtFirstClose;  // boxes shown when tables were first closed
 };
 
 inline void installSeams(EndWatch& watch, const QTemporaryDir& dir) {
   setExitHook([&watch](int code) {
     if (!watch.exitCode) watch.exitCode = code;
   });
-  setCloseTablesHook([&watch] { ++watch.tablesClosed; });
+  setCloseTablesHook([&watch] {
+    if (!watch.tablesClosed++) watch.boxesAtFirstClose = shownBoxes().size();
+  });
   setErrorLogPath((dir.path() + "/ErrorLog.htm").toStdString());
   clearAnswers();
   clearShownBoxes();
