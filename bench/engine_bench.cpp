@@ -36,8 +36,13 @@ int main(int argc, char** argv) {
   const std::string base = folder + "\\fidejl06";
   std::filesystem::remove(folder + "/fidejl06.cdx");
   auto t = Clock::now();
-  quorvat::writeDemoPlayers(dbf, players, 1, 20);
-  std::printf("write %u players: %.1f ms\n", players, msSince(t));
+  // The table is kept between runs: the same arguments give the same file.
+  const std::uintmax_t expected = 32 + 9 * 32 + 1 + static_cast<std::uintmax_t>(players) * 71 + 1;
+  std::error_code ec;
+  if (std::filesystem::file_size(dbf, ec) != expected) {
+    quorvat::writeDemoPlayers(dbf, players, 1, 20);
+    std::printf("write %u players: %.1f ms\n", players, msSince(t));
+  }
   SETDELETED(true);
 
   openPlayers(base);
@@ -72,10 +77,12 @@ int main(int argc, char** argv) {
   }
   std::printf("soft seek + 12 records + 192 key positions: %.2f us\n", msSince(t) * 1000 / rounds);
 
-  t = Clock::now();
-  DBSETFILTER([pais] { return pais.text() == "ESP"; });
-  sink += ORDKEYCOUNT();
-  std::printf("first key count under a filter: %.1f ms\n", msSince(t));
+  for (int i = 0; i < 3; ++i) {
+    t = Clock::now();
+    DBSETFILTER([pais] { return pais.text() == "ESP"; });
+    sink += ORDKEYCOUNT();
+    std::printf("first key count under a filter: %.1f ms\n", msSince(t));
+  }
   t = Clock::now();
   DBGOTOP();
   DBSKIP(5000);

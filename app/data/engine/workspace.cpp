@@ -110,6 +110,10 @@ void DBSELECTAREA(std::string_view alias) {
 }
 
 void DBSELECTAREA(int area) {
+  if (area == 0) {  // the lowest free area
+    area = 1;
+    while (areaAt(area) != nullptr) ++area;
+  }
   if (area >= 1) ws().selected = area;
 }
 

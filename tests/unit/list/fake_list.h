@@ -9,6 +9,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct FakeTableState {
   std::uint32_t current = 1;
   int selectedArea = 1;  // the list's own area is 2
   long fieldReads = 0;
+  std::uint32_t failOn = 0;  // reading this record's fields throws
 };
 
 class FakeTable : public ListTable {
@@ -82,6 +84,7 @@ class FakeTable : public ListTable {
   bool hiddenDeleted() override { return !eof() && m.deleted.count(m.current) > 0; }
   bool passesFilter() override { return !m.filter || (!eof() && m.filter(m.current)); }
   FieldValue field(int column) override {
+    if (m.failOn != 0 && m.current == m.failOn) throw std::runtime_error("damaged record");
     if (column == 0) ++m.fieldReads;
     if (column == 0) return {'N', 6, 0, static_cast<double>(m.current)};
     return {'C', 10, 0, std::string("R") + std::to_string(m.current) + "   "};

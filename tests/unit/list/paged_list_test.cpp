@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/engine/dates.h"
+
 #include "unit/list/list_fixture.h"
 
 namespace quorvat::list::testing {
 namespace {
 
 TEST(CellText, WritesEachFieldTypeAsTheListShowsIt) {
+  engine::SETCENTURY(true);
+  engine::SETDATEFORMAT("dd-mm-yyyy");
   struct Case { FieldValue field; const char* text; };
   const Case cases[] = {
       {{'N', 4, 0, 2650.0}, "2650"},
@@ -130,6 +134,16 @@ TEST_F(ListTest, EveryOperationLeavesTheTableRecordAndSelectedAreaAsFound) {
   }
 }
 
+TEST_F(ListTest, AnErrorPartWayStillLeavesTheTableAsFound) {
+  make(50);
+  table.current = 9;
+  table.failOn = 33;
+  list->open();
+  EXPECT_THROW(list->setValue(30), std::runtime_error);
+  EXPECT_EQ(table.current, 9u);
+  EXPECT_EQ(table.selectedArea, 1);
+}
+
 TEST_F(ListTest, WithoutItsWorkAreaTheListStaysEmptyAndIgnoresEverything) {
   make(50);
   table.current = 20;
@@ -231,6 +245,7 @@ struct RefreshCase {
   std::function<bool(std::uint32_t)> filter;  // set before the refresh
   std::vector<std::uint32_t> page;
   int selected;
+  int position;  // of the scroll box
 };
 
 class Refresh : public ListTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -246,6 +261,7 @@ TEST_P(Refresh, KeepsTheSelectedRecordOnItsRowWhenTheFilterKeepsIt) {
   list->refresh();
   EXPECT_EQ(shown(), c.page);
   EXPECT_EQ(view.selected, c.selected);
+  EXPECT_EQ(view.scrollPos, c.position);
   EXPECT_EQ(table.current, 60u);
 }
 
@@ -255,16 +271,16 @@ bool odd(std::uint32_t r) { return r % 2 == 1; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refresh,
     ::testing::Values(
-        RefreshCase{"SamePageAfterValue", 5, {}, {26, 27, 28, 29, 30, 31, 32, 33, 34, 35}, 5},
+        RefreshCase{"SamePageAfterValue", 5, {}, {26, 27, 28, 29, 30, 31, 32, 33, 34, 35}, 5, 30},
         RefreshCase{"TopRowRejectedStartsAtTheNextKept", 1, [](std::uint32_t r) { return r % 3 == 0; },
-                    {27, 30, 33, 36, 39, 42, 45, 48, 51, 54}, 0},
-        RefreshCase{"TopRowKept", 1, even, {26, 28, 30, 32, 34, 36, 38, 40, 42, 44}, 1},
-        RefreshCase{"KeptRecordStaysOnItsRow", 5, even, {22, 24, 26, 28, 30, 32, 34, 36, 38, 40}, 5},
-        RefreshCase{"FewerKeptBeforeIt", 5, [](std::uint32_t r) { return r >= 29; }, range(29, 38), 2},
-        RefreshCase{"RejectedRecordShowsItsPlace", 5, odd, {23, 25, 27, 29, 31, 33, 35, 37, 39, 41}, 0},
-        RefreshCase{"FilterKeepsNothing", 5, [](std::uint32_t) { return false; }, {}, 0},
-        RefreshCase{"NoRowStartsAtTheTableRecord", 0, {}, range(60, 69), 1},
-        RefreshCase{"NoRowRejectedRecord", 0, [](std::uint32_t r) { return r > 63; }, range(64, 73), 0}),
+                    {27, 30, 33, 36, 39, 42, 45, 48, 51, 54}, 0, 9},
+        RefreshCase{"TopRowKept", 1, even, {26, 28, 30, 32, 34, 36, 38, 40, 42, 44}, 1, 13},
+        RefreshCase{"KeptRecordStaysOnItsRow", 5, even, {22, 24, 26, 28, 30, 32, 34, 36, 38, 40}, 5, 15},
+        RefreshCase{"FewerKeptBeforeIt", 5, [](std::uint32_t r) { return r >= 29; }, range(29, 38), 2, 2},
+        RefreshCase{"RejectedRecordShowsItsPlace", 5, odd, {23, 25, 27, 29, 31, 33, 35, 37, 39, 41}, 0, 0},
+        RefreshCase{"FilterKeepsNothing", 5, [](std::uint32_t) { return false; }, {}, 0, 30},
+        RefreshCase{"NoRowStartsAtTheTableRecord", 0, {}, range(60, 69), 1, 60},
+        RefreshCase{"NoRowRejectedRecord", 0, [](std::uint32_t r) { return r > 63; }, range(64, 73), 0, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ListTest, RefreshWithoutSelectionFromAnInvisibleRecordStartsAtTheTop) {
