@@ -1,7 +1,9 @@
 // Message boxes, the input box, the error handler and usage errors.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated definitions
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +35,10 @@ void whenShown(std::function<void(Box*)> answer) {
       timer->stop();
       timer->deleteLater();
       answer(box);
+      // A failed check leaves the box up: take it down so the test goes on.
+      QTimer::singleShot(0, box, [box] {
+        if (box->isVisible()) box->reject();
+      });
     }
   });
   timer->start();
@@ -60,7 +66,7 @@ class BoxesTest : public QObject {
     whenShown<QDialog>([&seen](QDialog* box) {
       seen = true;
       QCOMPARE(box->windowTitle(), QString::fromUtf8("\u00A1Introduzca...!"));
-      QCOMPARE(box->frameGeometry().width(), 350);
+      QTRY_COMPARE(box->frameGeometry().width(), 350);
       auto* prompt = box->findChild<QLabel*>("InputBoxPrompt");
       auto* field = box->findChild<QLineEdit*>("InputBoxText");
       auto* ok = box->findChild<QPushButton*>("InputBoxOk");
@@ -78,9 +84,14 @@ class BoxesTest : public QObject {
       QCOMPARE(ok->text(), QString("Ok"));
       QCOMPARE(cancel->text(), QString("Cancel"));
       // The client area is what the frame leaves of 350 by 115 plus the caption.
-      const int top = box->geometry().top() - box->frameGeometry().top();
-      const int bottom = box->frameGeometry().bottom() - box->geometry().bottom();
-      QCOMPARE(box->frameGeometry().height(), 115 + (top - bottom));
+      const auto caption = [box] {
+        return (box->geometry().top() - box->frameGeometry().top()) -
+               (box->frameGeometry().bottom() - box->geometry().bottom());
+      };
+      QTRY_COMPARE(box->frameGeometry().height(), 115 + caption());
+      const QRect s = QGuiApplication::primaryScreen()->geometry();
+      QCOMPARE(box->frameGeometry().topLeft(),
+               QPoint((s.width() - 350) / 2, (s.height() - 115 - caption()) / 2));
       box->reject();
     });
     QCOMPARE(INPUTBOX("C\xF3" "digo del pa\xEDs", "\xA1Introduzca...!", "ESP"), std::string());
