@@ -514,3 +514,21 @@ TEST_F(Workspace, AnIndexThatCannotBeCreatedLeavesTheTableUnmarked) {
   EXPECT_EQ(readBytes(dbf()), before);
   EXPECT_EQ(ORDSETFOCUS(), "");
 }
+
+TEST_F(Workspace, MovesUnderAFilterAgreeBeforeAndAfterTheyTurnToTheVisibilityMap) {
+  open(3000, 100);
+  createPlayersTags();
+  ORDSETFOCUS("Jug");
+  const FieldRef pais("listaelo", "PAIS");
+  DBSETFILTER([pais] { return pais.text() == "ESP"; });
+  const auto spanish = oracle(byName, [](const quorvat::DemoPlayer& p) { return !p.deleted && p.country == "ESP"; });
+  // The first walk starts with tests record by record and ends on the map.
+  EXPECT_EQ(walk(), spanish);
+  EXPECT_EQ(walk(), spanish);
+  std::vector<std::uint32_t> back;
+  for (DBGOBOTTOM(); !DBBOF(); DBSKIP(-1)) back.push_back(RECNO());
+  EXPECT_EQ(std::vector<std::uint32_t>(back.rbegin(), back.rend()), spanish);
+  // A new filter starts again from tests record by record.
+  DBSETFILTER([pais] { return pais.text() == "FRA"; });
+  EXPECT_EQ(walk(), oracle(byName, [](const quorvat::DemoPlayer& p) { return !p.deleted && p.country == "FRA"; }));
+}
