@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "unit/scratch_folder.h"
 
@@ -102,6 +104,29 @@ TEST_F(HtmlWriter, EveryCallReachesTheFileBeforeItReturns) {
   HTML_END(page);
 }
 
+// A packet socket keeps the boundary of every write, so it shows how each
+// call hands its bytes over.
+TEST_F(HtmlWriter, EachCallIsOneWholeWrite) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+  const PageHandle page = ends[0];
+  HTML_TEXT(page, "<TR><TD>1</TD>  ");
+  HTML_TEXT(page, "   ");  // nothing to write
+  HTML_LINETEXT(page, "Called from MAIN(3)\r\n");
+  HTML_LINETEXTK(page, "k ");
+  HTML_LINE(page);
+  HTML_END(page);  // writes, then closes this end
+  std::vector<std::string> writes;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) writes.emplace_back(buffer, got);
+  EXPECT_EQ(got, 0) << "the page was not closed";
+  ::close(ends[1]);
+  const std::vector<std::string> expected = {"<TR><TD>1</TD>", "Called from MAIN(3)\r\n<BR>\r\n", "k\r\n", "<HR>\r\n",
+                                             "</BODY></HTML>"};
+  EXPECT_EQ(writes, expected);
+}
+
 TEST_F(HtmlWriter, NoPageMakesEveryCallANoOp) {
   EXPECT_EQ(HTML_INI1("missing\\EloFIDE.htm", "T", "S"), kNoPage);
   EXPECT_EQ(HTML_INI("missing\\EloFIDE.htm", "T", "S"), kNoPage);
@@ -110,6 +135,10 @@ TEST_F(HtmlWriter, NoPageMakesEveryCallANoOp) {
   EXPECT_EQ(HTML_INI1("folder.htm", "T", "S"), kNoPage);
   EXPECT_EQ(HTML_NEW("folder.htm"), kNoPage);
   EXPECT_EQ(HTML_FILE("folder.htm", "T"), kNoPage);
+  const std::string_view cutName("page.htm\0x", 10);  // a zero byte would cut the name short
+  EXPECT_EQ(HTML_INI1(cutName, "T", "S"), kNoPage);
+  EXPECT_EQ(HTML_FILE(cutName, "T"), kNoPage);
+  EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "page.htm"));
 
   EXPECT_TRUE(HTML_TEXT(kNoPage, "x"));
   EXPECT_TRUE(HTML_LINETEXT(kNoPage, "x"));
