@@ -46,6 +46,7 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 // Creates or empties the file, held exclusively. A file that another open
 // holds is neither emptied nor opened.
 PageHandle createPage(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return kNoPage;  // would name another file
   const std::string path = platform::hostPath(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return kNoPage;
@@ -73,6 +74,7 @@ PageHandle openPage(const std::string& hostPath) {
 // unless it ends in one, then the name unchanged. Empty when the working
 // folder is unknown.
 std::string pagePath(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return {};  // would name another file
   char folder[PATH_MAX];
   if (!::getcwd(folder, sizeof folder)) return {};
   std::string path = folder;

@@ -18,6 +18,8 @@ std::unique_ptr<translation::Catalogue>& catalogueInForce() {
 
 // Reads i18n\<code>.hit and puts it in force; false leaves everything as it was.
 bool loadLanguage(std::string_view code) {
+  // A zero byte would cut the file name short and name another file.
+  if (code.find('\0') != std::string_view::npos) return false;
   std::string path = "i18n\\";
   path += code;
   path += ".hit";

@@ -135,6 +135,10 @@ TEST_F(HtmlWriter, NoPageMakesEveryCallANoOp) {
   EXPECT_EQ(HTML_INI1("folder.htm", "T", "S"), kNoPage);
   EXPECT_EQ(HTML_NEW("folder.htm"), kNoPage);
   EXPECT_EQ(HTML_FILE("folder.htm", "T"), kNoPage);
+  const std::string_view cutName("page.htm\0x", 10);  // a zero byte would cut the name short
+  EXPECT_EQ(HTML_INI1(cutName, "T", "S"), kNoPage);
+  EXPECT_EQ(HTML_FILE(cutName, "T"), kNoPage);
+  EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "page.htm"));
 
   EXPECT_TRUE(HTML_TEXT(kNoPage, "x"));
   EXPECT_TRUE(HTML_LINETEXT(kNoPage, "x"));

@@ -114,6 +114,12 @@ TEST_F(I18n, BaseCodeDropsTheCatalogueWithoutReadingAFile) {
   EXPECT_EQ(I18N("Jugador"), "Jugador (es)");
 }
 
+TEST_F(I18n, CodeWithAZeroByteNamesNoFile) {
+  writeFile(m_folder.path() / "i18n" / "sp_SP", kSpanish);  // what a cut name would open
+  EXPECT_FALSE(SETLANGUAGE(std::string_view("sp_SP\0", 6)));
+  EXPECT_EQ(I18N("Jugador"), "Jugador");
+}
+
 TEST_F(I18n, CatalogueFolderIsFoundWhateverItsCase) {
   writeFile(m_folder.path() / "I18N" / "Sp_sp.HIT", kSpanish);
   ASSERT_TRUE(SETLANGUAGE("sp_SP"));

@@ -134,8 +134,8 @@ TEST_P(ShippedCatalogue, TranslatesEveryProgramTextWithUniqueAccessKeys) {
   std::filesystem::create_directory(folder.path() / "i18n");
   std::filesystem::rename(folder.path() / "out.hit", folder.path() / "i18n" / (code + ".hit"));
   ASSERT_TRUE(SETLANGUAGE(code));
-  EXPECT_EQ(I18N(" - Torneos contabilizados"), translations[" - Torneos contabilizados"]);
-  EXPECT_EQ(I18N("\xBF"), translations["\xBF"]);
+  for (const auto& t : programTexts()) EXPECT_EQ(I18N(t.text), translations[t.text]) << t.text;
+  EXPECT_EQ(I18N(" - Torneos contabilizados").front(), ' ');
   SETLANGUAGE("en_US");
 }
 
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, ShippedCatalogue, ::testing::Values("en_EN",
 TEST(MakeCatalogue, WritesSortedEntriesInTheCatalogueLayout) {
   quorvat::testing::ScratchFolder folder;
   writeFile(folder.path() / "src.txt",
-            "# comment\n"
+            "\xEF\xBB\xBF# a comment after a byte-order mark\n"
             "language \"Euskara\"\r\n"
             "\n"
             "msgid \"\xC2\xBF\"\n"          // UTF-8 for the inverted question mark
