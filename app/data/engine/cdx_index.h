@@ -38,6 +38,12 @@ struct SortedKeys {
   std::vector<std::uint32_t> records;
 };
 
+// The key type of a tag when the caller does not say: the file does not
+// store it. A key of 8 bytes is Numeric and one of 4 bytes Integer, unless
+// the key expression plainly makes text (UPPER(, STR(, TRIM(, SUBSTR(, DTOS(,
+// a quote ...); every other length is Character.
+KeyType defaultKeyType(const CdxTagInfo& tag);
+
 class CdxIndex {
  public:
   // Opens the index file at `path` (a host path) for reading, through a
@@ -46,10 +52,15 @@ class CdxIndex {
   // RuntimeError DBFCDX/1012 "Corruption detected" (naming displayName) for a
   // file of 1024 bytes or less, a size that is not a multiple of 512, or any
   // header that lies; DBFCDX/1003 "Open error" when the file cannot be opened.
-  // `keyTypeOf` is asked once per tag for its fill type.
+  // `keyTypeOf` is asked once per tag for its fill type; without it,
+  // defaultKeyType decides.
   static std::unique_ptr<CdxIndex> open(const std::string& path, const std::string& displayName,
                                         KeyType (*keyTypeOf)(const CdxTagInfo&, void*) = nullptr,
                                         void* context = nullptr);
+  // The same over bytes held in memory (tests, fuzzing); checks as open does.
+  static std::unique_ptr<CdxIndex> fromBytes(std::string bytes, const std::string& displayName,
+                                             KeyType (*keyTypeOf)(const CdxTagInfo&, void*) = nullptr,
+                                             void* context = nullptr);
   virtual ~CdxIndex() = default;
 
   // The tags in creation order (the order of their header offsets).
@@ -68,7 +79,8 @@ class CdxIndex {
   // key length compares its first keyLength bytes, and then the stored key
   // sorts before it when those are equal.
   virtual std::size_t lowerBound(int tag, std::string_view key) = 0;
-  // The full key (keyLength bytes, fill restored) at a position.
+  // The full key (keyLength bytes, fill restored) at a position; throws
+  // std::out_of_range for a position >= records(tag).size().
   virtual std::string keyAt(int tag, std::size_t position) = 0;
 
   // Bytes of the whole file, for writing a copy with one more tag.
@@ -94,7 +106,7 @@ void sortKeys(SortedKeys& keys);
 
 // Key encodings (all compare as unsigned bytes).
 std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0
-double decodeNumericKey(std::string_view key);
+double decodeNumericKey(std::string_view key);  // a key not 8 bytes long gives 0
 std::string encodeIntegerKey(std::int32_t value);  // 4 bytes
 
 }  // namespace quorvat::engine

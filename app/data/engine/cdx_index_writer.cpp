@@ -1,0 +1,193 @@
+// Writing an index file with one more tag.
+//
+// The new file keeps every page of the old one at its offset: only the
+// directory changes. Layout written:
+//   0x000  directory header (rewritten)
+//   0x400  directory leaf (rewritten when the directory fits one page and
+//          lived there before; otherwise the old page stays and the
+//          directory goes after the new tag)
+//   ...    the old file's other pages, byte for byte
+//   H      the new tag's header (H = the old file's size; 0x600 in a new file)
+//   H+1024 the new tag's leaves, then its interior levels, the root last
+// The bytes go to a temporary file in the same folder, which is flushed to
+// disk and then renamed over the old name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/data/engine/cdx_index.h"
+#include "app/data/engine/cdx_page.h"
+#include "app/data/engine/cdx_tag_builder.h"
+#include "app/data/engine/text.h"
+#include "platform/file_names.h"
+#include "platform/runtime_error.h"
+
+namespace quorvat::engine {
+
+using namespace cdx;
+
+namespace {
+
+struct DirectoryEntry {
+  std::string name;  // blank-padded to 10
+  std::uint32_t header;
+};
+
+// The directory's pages when they start at `firstPage`.
+CdxTagBuilder::Result buildDirectory(std::vector<DirectoryEntry> entries, std::uint32_t firstPage) {
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.header < b.header;
+  });
+  std::uint32_t highest = 0;
+  for (const auto& e : entries) highest = std::max(highest, e.header);
+  CdxTagBuilder b(kDirectoryKeyLength, KeyType::Character, highest, firstPage);
+  for (const auto& e : entries) b.add(e.name, e.header);
+  return b.finish();
+}
+
+std::string headerBytes(const TagHeader& h) {
+  std::string bytes(kHeaderSize, '\0');
+  encodeTagHeader(h, asMutableBytes(bytes));
+  return bytes;
+}
+
+// A file being written under a temporary name; removed unless committed.
+class TempFile {
+ public:
+  TempFile(const std::string& target, const std::string& displayName)
+      : m_target(target), m_displayName(displayName) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+      m_path = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+      m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (m_fd < 0 && errno != EEXIST) fail();
+    }
+    if (m_fd < 0) fail();
+  }
+  ~TempFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_committed) ::unlink(m_path.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(n == 0 ? ENOSPC : errno);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void commit() {
+    if (::fsync(m_fd) != 0) fail();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) fail();
+    if (::rename(m_path.c_str(), m_target.c_str()) != 0) fail();
+    m_committed = true;
+    // Make the rename itself durable; a failure here loses nothing written.
+    const auto slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+
+ private:
+  [[noreturn]] void fail(int error = errno) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", m_displayName,
+                       platform::dosError(error));
+  }
+
+  std::string m_target;
+  std::string m_displayName;
+  std::string m_path;
+  int m_fd = -1;
+  bool m_committed = false;
+};
+
+}  // namespace
+
+void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+                       std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+                       std::uint32_t highestRecord) {
+  if (keys.keyLength < 1 || keys.keyLength > kMaxKeyLength)
+    throw std::invalid_argument("writeIndexWithTag: key length out of range");
+  if (keys.keys.size() != keys.records.size() * keys.keyLength)
+    throw std::invalid_argument("writeIndexWithTag: key bytes do not match the record count");
+  std::string tagName = UPPER(name.substr(0, std::min(name.size(), kDirectoryKeyLength)));
+  tagName = RTRIM(tagName);
+  if (tagName.empty()) throw std::invalid_argument("writeIndexWithTag: empty tag name");
+  if (keyExpr.size() + 2 > 512) throw std::invalid_argument("writeIndexWithTag: key expression too long");
+
+  const std::string_view old = existing ? existing->fileBytes() : std::string_view();
+  std::vector<DirectoryEntry> directory;
+  if (existing) {
+    for (const CdxTagInfo& t : existing->tags())
+      if (!sameName(t.name, tagName)) {  // a tag of the same name is replaced
+        std::string padded = t.name;
+        padded.resize(kDirectoryKeyLength, ' ');
+        directory.push_back({padded, t.headerOffset});
+      }
+  }
+
+  // The new tag goes after everything the old file holds.
+  const std::size_t firstFree = existing ? old.size() : kHeaderSize + kPageSize;
+  if (firstFree % kPageSize != 0 || firstFree + 2 * kHeaderSize >= kNoPage)
+    throw std::invalid_argument("writeIndexWithTag: index file too large");
+  const auto tagHeader = static_cast<std::uint32_t>(firstFree);
+  CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
+  for (std::size_t i = 0; i < keys.records.size(); ++i)
+    builder.add(std::string_view(keys.keys.data() + i * keys.keyLength, keys.keyLength), keys.records[i]);
+  CdxTagBuilder::Result tag = builder.finish();
+
+  TagHeader th;
+  th.root = tag.root;
+  th.keyLength = keys.keyLength;
+  th.options = kPlainTagOptions;
+  th.keyExpr = std::string(keyExpr);
+  std::string padded = tagName;
+  padded.resize(kDirectoryKeyLength, ' ');
+  directory.push_back({padded, tagHeader});
+
+  // The directory stays at 0x400 when it fits one page and was there before.
+  const bool oldDirectoryAt400 = !existing || loadLe32(asBytes(old), 0) == kHeaderSize;
+  CdxTagBuilder::Result dir = buildDirectory(directory, static_cast<std::uint32_t>(kHeaderSize));
+  const std::size_t tagEnd = firstFree + kHeaderSize + tag.pages.size();
+  const bool dirAt400 = oldDirectoryAt400 && dir.pages.size() == kPageSize;
+  if (!dirAt400) {
+    if (tagEnd >= kNoPage) throw std::invalid_argument("writeIndexWithTag: index file too large");
+    dir = buildDirectory(directory, static_cast<std::uint32_t>(tagEnd));
+  }
+  TagHeader dh;
+  dh.root = dir.root;
+  dh.keyLength = kDirectoryKeyLength;
+  dh.options = kDirectoryOptions;
+
+  TempFile out(path, displayName);
+  out.write(headerBytes(dh));
+  if (dirAt400)
+    out.write(dir.pages);
+  else if (existing)
+    out.write(old.substr(kHeaderSize, kPageSize));
+  else
+    out.write(std::string(kPageSize, '\0'));
+  if (existing) out.write(old.substr(kHeaderSize + kPageSize));
+  out.write(headerBytes(th));
+  out.write(tag.pages);
+  if (!dirAt400) out.write(dir.pages);
+  out.commit();
+}
+
+}  // namespace quorvat::engine

@@ -1,0 +1,206 @@
+// Sorting the keys of a new tag.
+//
+// Each key becomes a 16-byte item: its first 8 bytes as one big-endian
+// integer, its record number and its place in the input. Items compare by
+// that integer, then by the rest of the key (memcmp), then by record number.
+// Large inputs are sample-sorted on several threads: a sorted sample gives
+// bucket bounds, every item is counted into its bucket and then written
+// straight to its bucket's place, the buckets are sorted independently, and
+// the keys are gathered into the caller's arrays in the new order.
+//
+// Scratch memory is an anonymous map with huge pages asked for, touched by
+// all threads at once: fresh small pages cost far more than the sort itself.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/data/engine/cdx_index.h"
+
+namespace quorvat::engine {
+namespace {
+
+struct Item {
+  std::uint64_t prefix;
+  std::uint32_t record;
+  std::uint32_t index;
+};
+
+struct ItemLess {
+  const unsigned char* keys;
+  std::size_t length;
+  bool operator()(const Item& a, const Item& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (length > 8) {
+      const int c = std::memcmp(keys + std::size_t{a.index} * length + 8,
+                                keys + std::size_t{b.index} * length + 8, length - 8);
+      if (c != 0) return c < 0;
+    }
+    if (a.record != b.record) return a.record < b.record;
+    return a.index < b.index;
+  }
+};
+
+inline std::uint64_t prefixOf(const unsigned char* key, std::size_t length) {
+  std::uint64_t v = 0;
+  const std::size_t n = std::min<std::size_t>(length, 8);
+  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[i];
+  return v << (8 * (8 - n));
+}
+
+inline Item itemAt(const unsigned char* keys, const std::uint32_t* records, std::size_t length,
+                   std::size_t i) {
+  return {prefixOf(keys + i * length, length), records[i], static_cast<std::uint32_t>(i)};
+}
+
+// Anonymous memory for the sort's own arrays, released at the end.
+class Scratch {
+ public:
+  explicit Scratch(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    m_size = bytes + kHuge;
+    m_base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m_base == MAP_FAILED) throw std::bad_alloc();
+    const auto at = (reinterpret_cast<std::uintptr_t>(m_base) + kHuge - 1) & ~(kHuge - 1);
+    m_data = reinterpret_cast<std::byte*>(at);
+#ifdef MADV_HUGEPAGE
+    ::madvise(m_data, bytes, MADV_HUGEPAGE);
+#endif
+  }
+  ~Scratch() { ::munmap(m_base, m_size); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::byte* data() const { return m_data; }
+
+ private:
+  void* m_base;
+  std::size_t m_size;
+  std::byte* m_data;
+};
+
+// Runs body(begin, end, part) over `parts` even slices of [0, n), one thread each.
+template <class Body>
+void inParts(std::size_t n, unsigned parts, Body body) {
+  std::vector<std::thread> threads;
+  for (unsigned p = 1; p < parts; ++p)
+    threads.emplace_back([=] { body(n * p / parts, n * (p + 1) / parts, p); });
+  body(0, n / parts, 0);
+  for (auto& t : threads) t.join();
+}
+
+constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
+
+void sortSmall(SortedKeys& k) {
+  const std::size_t n = k.records.size(), length = k.keyLength;
+  const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
+  std::vector<Item> items(n);
+  for (std::size_t i = 0; i < n; ++i) items[i] = itemAt(keys, k.records.data(), length, i);
+  std::sort(items.begin(), items.end(), ItemLess{keys, length});
+  std::vector<char> sorted(k.keys.size());
+  for (std::size_t p = 0; p < n; ++p) {
+    std::memcpy(sorted.data() + p * length, keys + std::size_t{items[p].index} * length, length);
+    k.records[p] = items[p].record;
+  }
+  k.keys.swap(sorted);
+}
+
+void sortLarge(SortedKeys& k, unsigned parts) {
+  const std::size_t n = k.records.size(), length = k.keyLength;
+  const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
+  const std::uint32_t* records = k.records.data();
+  const ItemLess less{keys, length};
+
+  // Bucket bounds from a regular sample.
+  const std::size_t buckets = std::size_t{parts} * 8;
+  std::vector<Item> sample;
+  const std::size_t sampleSize = buckets * 32;
+  for (std::size_t s = 0; s < sampleSize; ++s) sample.push_back(itemAt(keys, records, length, s * n / sampleSize));
+  std::sort(sample.begin(), sample.end(), less);
+  std::vector<Item> bounds;
+  for (std::size_t b = 1; b < buckets; ++b) bounds.push_back(sample[b * sampleSize / buckets]);
+
+  const std::size_t itemBytes = n * sizeof(Item);
+  const std::size_t bucketBytes = (n * sizeof(std::uint16_t) + 63) & ~std::size_t{63};
+  const std::size_t copyBytes = length > 8 ? k.keys.size() : 0;
+  Scratch scratch(itemBytes + bucketBytes + copyBytes);
+  auto* items = reinterpret_cast<Item*>(scratch.data());
+  auto* bucketOf = reinterpret_cast<std::uint16_t*>(scratch.data() + itemBytes);
+  auto* keyCopy = reinterpret_cast<unsigned char*>(scratch.data() + itemBytes + bucketBytes);
+
+  // Count each slice's items per bucket, then write them to their places.
+  std::vector<std::vector<std::size_t>> counts(parts, std::vector<std::size_t>(buckets, 0));
+  inParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned p) {
+    auto& c = counts[p];
+    for (std::size_t i = begin; i < end; ++i) {
+      const Item it = itemAt(keys, records, length, i);
+      const auto b = static_cast<std::uint16_t>(std::upper_bound(bounds.begin(), bounds.end(), it, less) -
+                                                bounds.begin());
+      bucketOf[i] = b;
+      ++c[b];
+    }
+  });
+  std::vector<std::size_t> bucketStart(buckets + 1, 0);
+  std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(buckets));
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucketStart[b] = at;
+    for (unsigned p = 0; p < parts; ++p) {
+      next[p][b] = at;
+      at += counts[p][b];
+    }
+  }
+  bucketStart[buckets] = at;
+  inParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned p) {
+    auto& place = next[p];
+    for (std::size_t i = begin; i < end; ++i) items[place[bucketOf[i]]++] = itemAt(keys, records, length, i);
+  });
+
+  // Sort the buckets, largest work first taken by whichever thread is free.
+  std::atomic<std::size_t> nextBucket{0};
+  inParts(parts, parts, [&](std::size_t, std::size_t, unsigned) {
+    for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets;)
+      std::sort(items + bucketStart[b], items + bucketStart[b + 1], less);
+  });
+
+  // Gather. Keys of up to 8 bytes are their own prefix; longer ones are
+  // copied from a snapshot of the input.
+  if (copyBytes) {
+    inParts(k.keys.size(), parts, [&](std::size_t begin, std::size_t end, unsigned) {
+      std::memcpy(keyCopy + begin, keys + begin, end - begin);
+    });
+  }
+  auto* out = reinterpret_cast<unsigned char*>(k.keys.data());
+  inParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const Item& it = items[p];
+      if (copyBytes) {
+        std::memcpy(out + p * length, keyCopy + std::size_t{it.index} * length, length);
+      } else {
+        for (std::size_t b = 0; b < length; ++b)
+          out[p * length + b] = static_cast<unsigned char>(it.prefix >> (56 - 8 * b));
+      }
+      k.records[p] = it.record;
+    }
+  });
+}
+
+}  // namespace
+
+void sortKeys(SortedKeys& keys) {
+  if (keys.keyLength == 0 || keys.keys.size() != keys.records.size() * keys.keyLength)
+    throw std::invalid_argument("sortKeys: key bytes do not match the record count");
+  if (keys.records.size() > 0xFFFFFFFFu) throw std::invalid_argument("sortKeys: too many keys");
+  const std::size_t n = keys.records.size();
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  if (n < kParallelFrom || cores == 1)
+    sortSmall(keys);
+  else
+    sortLarge(keys, cores);
+}
+
+}  // namespace quorvat::engine

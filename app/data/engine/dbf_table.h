@@ -1,0 +1,63 @@
+// An open dBase table file: its header, and its records read through a
+// read-only map of the file. The program never changes a record; the one
+// write ever made is the production-index mark in the header (markIndexed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/data/engine/dbf_header.h"
+
+namespace quorvat::engine {
+
+class DbfTable {
+ public:
+  // Opens the table at `hostPath`; `displayName` is the name errors show (the
+  // program's Windows form, ".\fidejl06.dbf"). The file is opened read-write
+  // unless `readOnly`, and locked with flock: exclusive unless `shared`.
+  // Returns null and sets *lockedOut when another process (or another open
+  // of the same file) holds a lock that excludes ours. Throws DBFCDX/1001
+  // "Open error" with the DOS error number when the file cannot be opened
+  // (2 missing, 5 read-only file or medium: a file with no write permission
+  // bit counts as read-only), and the header errors of decodeDbfHeader.
+  static std::unique_ptr<DbfTable> open(const std::string& hostPath, const std::string& displayName,
+                                        bool shared, bool readOnly, bool* lockedOut);
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const DbfHeader& header() const { return m_header; }
+  const std::string& displayName() const { return m_displayName; }
+  std::uint32_t recordCount() const { return m_header.recordCount; }
+  bool readOnly() const { return m_readOnly; }
+
+  // Record `n` (1..recordCount) with its deletion flag first, recordLength
+  // bytes; the blank record (all blanks) for any other n. Valid while the
+  // table is open.
+  std::string_view record(std::uint32_t n) const;
+  std::string_view blankRecord() const { return m_blank; }
+  bool deleted(std::uint32_t n) const;
+  // The raw bytes of field `index` in record `n` (blank record outside 1..count).
+  std::string_view field(std::uint32_t n, int index) const;
+  // Field index by name without regard to case; -1 when none.
+  int fieldIndex(std::string_view name) const;
+
+  // Marks the header as having a production index: byte 28 |= 0x01 and
+  // bytes 1..3 = today's date (YY = year - 1900), in one write, unless the
+  // mark is already there. Throws DBFCDX/1011 "Write error" when the write fails.
+  void markIndexed();
+
+ private:
+  DbfTable() = default;
+  int m_fd = -1;
+  const char* m_map = nullptr;
+  std::size_t m_mapSize = 0;
+  bool m_readOnly = false;
+  std::string m_displayName;
+  std::string m_blank;
+  DbfHeader m_header;
+};
+
+}  // namespace quorvat::engine
