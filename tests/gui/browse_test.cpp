@@ -1,0 +1,218 @@
+// The Qt list: what reaches the list logic from keys, the wheel, header
+// clicks, the scroll bar and width changes, and how the page is drawn.
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/list/qt/browse_qt.h"
+#include "unit/list/fake_list.h"
+
+using namespace quorvat;
+using namespace quorvat::list;
+using quorvat::list::testing::FakeTable;
+using quorvat::list::testing::FakeTableState;
+
+class BrowseTest : public QObject {
+  Q_OBJECT
+
+ private:
+  FakeTableState m_state;
+  std::unique_ptr<QWidget> m_window;
+  std::unique_ptr<BrowseView> m_view;
+  std::vector<int> m_clicked;
+
+  // A list of three columns over `count` records, shown in its window.
+  BrowseView& make(std::uint32_t count, std::vector<int> widths = {70, 200, 50}, bool colours = true) {
+    m_view.reset();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(700, 320);
+    m_state = FakeTableState{};
+    m_state.count = count;
+    m_clicked.clear();
+    BrowseDef def;
+    def.name = "Browse_1";
+    def.x = 5;
+    def.y = 5;
+    def.width = 654;
+    def.height = 180;
+    def.value = 1;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      BrowseColumn c;
+      c.header = "H" + std::to_string(i);
+      c.width = widths[i];
+      if (i != 2) c.headerAction = [this, i] { m_clicked.push_back(static_cast<int>(i)); };
+      if (colours && i == 0) c.colour = [this] { return m_state.current % 2 ? 16777215L : 16443619L; };
+      def.columns.push_back(c);
+    }
+    m_view = std::make_unique<BrowseView>(m_window.get(), def, std::make_unique<FakeTable>(m_state), Guard());
+    m_view->open();
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning("window not exposed");
+    return *m_view;
+  }
+  QString cell(int row, int column) const { return m_view->table()->item(row, column)->text(); }
+  int selected() { return m_view->selectedRow(); }
+
+ private slots:
+  void pageHoldsTheRowsShownWhole_data() {
+    QTest::addColumn<int>("sumOfWidths");
+    QTest::newRow("no sideways bar") << 320;
+    QTest::newRow("sideways bar") << 900;
+  }
+  void pageHoldsTheRowsShownWhole() {
+    QFETCH(int, sumOfWidths);
+    BrowseView& view = make(500, {70, sumOfWidths - 120, 50});
+    QTableWidget* table = view.table();
+    const int r = table->viewport()->height() / view.rowHeight();
+    QVERIFY(r > 2);
+    QCOMPARE(view.rowsPerPage(), r);
+    // The page filled before the window was shown has the same size.
+    QCOMPARE(table->rowCount(), r);
+    const int last = table->rowViewportPosition(r - 1) + table->rowHeight(r - 1);
+    QVERIFY(last <= table->viewport()->height());
+    QCOMPARE(table->verticalScrollBar()->isVisible(), false);
+  }
+
+  void keysAndWheelGoToTheList() {
+    BrowseView& view = make(500);
+    const int r = view.rowsPerPage();
+    view.list().setValue(100);
+    const int middle = r / 2;
+    QCOMPARE(selected(), middle);
+    QTest::keyClick(view.table(), Qt::Key_Down);
+    QCOMPARE(selected(), middle + 1);
+    QTest::keyClick(view.table(), Qt::Key_PageDown);
+    QCOMPARE(selected(), r);
+    QTest::keyClick(view.table(), Qt::Key_Down);  // at the last row: the page moves by one
+    QCOMPARE(selected(), r);
+    QCOMPARE(cell(r - 1, 0), QString::number(100 - middle + 1 + r));
+    QTest::keyClick(view.table(), Qt::Key_Home);
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(selected(), 1);
+    QTest::keyClick(view.table(), Qt::Key_End);
+    QCOMPARE(cell(r - 1, 0), QStringLiteral("500"));
+
+    QWheelEvent towards(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -360), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent away(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 480), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.table()->viewport(), &away);
+    QCOMPARE(selected(), r - 1);
+    QApplication::sendEvent(view.table()->viewport(), &away);
+    QApplication::sendEvent(view.table()->viewport(), &towards);
+    QCOMPARE(selected(), r - 1);
+    QCOMPARE(cell(r - 1, 0), QStringLiteral("500"));
+    QCOMPARE(view.table()->verticalScrollBar()->value(), 0);
+    QCOMPARE(m_state.current, 1u);  // the list never moves the table
+  }
+
+  void headerClickRunsTheColumnsActionAfterAMove() {
+    BrowseView& view = make(50);
+    QHeaderView* header = view.table()->horizontalHeader();
+    header->moveSection(1, 0);  // column 1 is shown first, column 0 second
+    auto click = [&](int logical) {
+      const QPoint at(header->sectionViewportPosition(logical) + 5, header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    click(1);
+    click(0);
+    click(2);  // no action
+    QCOMPARE(m_clicked, (std::vector<int>{1, 0}));
+  }
+
+  void clickOnARowMovesTheBoxWhenTheScaleIsSmall() {
+    BrowseView& view = make(60);
+    view.list().setValue(30);
+    const int before = view.scrollBar()->value();
+    QCOMPARE(before, 30);
+    const QRect second = view.table()->visualRect(view.table()->model()->index(selected() + 1, 1));
+    QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QCOMPARE(view.scrollBar()->value(), 32);
+    QCOMPARE(view.list().value(), 32u);
+  }
+
+  void scrollBarArrowsTrackAndDrag() {
+    BrowseView& view = make(1000);
+    QScrollBar* bar = view.scrollBar();
+    view.list().setValue(500);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 50);
+    const int row = selected();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(selected(), row + 1);
+    QCOMPARE(bar->value(), 50);  // within the page the box stays at c >= 100
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(selected(), view.rowsPerPage());
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(selected(), 1);
+    QVERIFY(view.table()->hasFocus() || !QApplication::focusWindow());
+
+    const std::uint32_t before = view.list().value();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(100);
+    QCOMPARE(view.list().value(), before);  // nothing happens while dragging
+    bar->setSliderDown(false);
+    QCOMPARE(view.list().value(), 1000u);
+    QCOMPARE(bar->value(), 100);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(1);
+    bar->setSliderDown(false);
+    QCOMPARE(view.list().value(), 1u);
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+  }
+
+  void widerColumnsShortenTheBarAtTheNextPaint() {
+    BrowseView& view = make(200);
+    QScrollBar* bar = view.scrollBar();
+    QCOMPARE(bar->height(), 180);
+    QVERIFY(!view.corner()->isVisible());
+    view.list().setValue(100);
+    view.table()->selectRow(0);  // the user picks the top row
+    const int rowsBefore = view.rowsPerPage();
+    const QString topBefore = cell(0, 0);
+    view.table()->horizontalHeader()->resizeSection(1, 700);
+    QTRY_COMPARE(view.widths()[1], 700);
+    QCOMPARE(view.table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QTRY_VERIFY(view.corner()->isVisible());
+    QCOMPARE(bar->height() + view.corner()->height(), 180);
+    QVERIFY(bar->height() < 180);
+    // The refresh kept the top row's record on top and refilled for the new height.
+    QTRY_VERIFY(view.rowsPerPage() < rowsBefore);
+    QCOMPARE(view.table()->rowCount(), view.rowsPerPage());
+    QCOMPARE(cell(0, 0), topBefore);
+    QCOMPARE(selected(), 1);
+  }
+
+  void cellsAreColouredByNumber() {
+    BrowseView& view = make(10);
+    QTableWidget* table = view.table();
+    QCOMPARE(table->item(0, 0)->background().color(), QColor(255, 255, 255));
+    QCOMPARE(table->item(1, 0)->background().color(), QColor(227, 232, 250));
+    QCOMPARE(table->item(1, 0)->foreground().color(), QColor(Qt::black));
+    QCOMPARE(table->item(1, 1)->background().color(), QColor(Qt::white));  // no colour of its own
+    BrowseView& plain = make(10, {70, 200, 50}, false);
+    QCOMPARE(plain.table()->item(1, 1)->background().style(), Qt::NoBrush);
+  }
+
+  void controlAnswersValueAndRefreshByAnyCase() {
+    make(50);
+    BrowseControl control(std::move(m_view));
+    QVERIFY(control.setProperty("vALUE", 20.0));
+    toolkit::Value out;
+    QVERIFY(control.getProperty("Value", out));
+    QCOMPARE(std::get<double>(out), 20.0);
+    QVERIFY(control.doMethod("REFRESH"));
+    QVERIFY(control.getProperty("value", out));
+    QCOMPARE(std::get<double>(out), 20.0);
+    QVERIFY(!control.doMethod("Release"));
+    QVERIFY(!control.getProperty("Caption", out));
+    QVERIFY(control.setProperty("Value", 1e12));  // far past the end: nothing
+    QVERIFY(control.getProperty("Value", out));
+    QCOMPARE(std::get<double>(out), 20.0);
+    QCOMPARE(control.focusWidget(), control.view().table());
+  }
+};
+
+QTEST_MAIN(BrowseTest)
+#include "browse_test.moc"

@@ -1,0 +1,27 @@
+// The input box: a small modal dialog with a prompt, a one-line field and the
+// buttons "Ok" and "Cancel", laid out in fixed pixels.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace quorvat::toolkit::detail {
+
+class InputBox : public QDialog {
+ public:
+  InputBox(const QString& prompt, const QString& title, const QString& text, QWidget* owner);
+  // The text when accepted (Enter, Ok); empty when rejected (Cancel, Esc, close).
+  QString answer() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void fitAndCenter();
+  QLineEdit* m_field;
+  bool m_fitted = false;
+};
+
+}  // namespace quorvat::toolkit::detail

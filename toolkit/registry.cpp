@@ -1,0 +1,235 @@
+#include "toolkit/registry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "platform/file_names.h"
+#include "toolkit/cp1252.h"
+#include "toolkit/error_handler.h"
+
+namespace quorvat::toolkit::detail {
+namespace {
+
+WindowEntry* g_defining = nullptr;
+bool g_escapeHeld = false;
+
+// Follows the Esc key for the whole application, so a close request that
+// arrives while it is held can be ignored.
+class KeyWatcher : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+          g_escapeHeld = event->type() == QEvent::KeyPress;
+        break;
+      }
+      case QEvent::ApplicationDeactivate:
+        g_escapeHeld = false;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+// ---- ToolkitWindow -------------------------------------------------------------
+
+ToolkitWindow::ToolkitWindow(std::string name) : m_name(std::move(name)) {
+  setObjectName(fromCp1252(m_name));
+}
+
+void ToolkitWindow::fitOuterGeometry() {
+  WindowEntry* entry = entryOf(this);
+  if (!entry || m_fitting) return;
+  m_fitting = true;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize client(std::max(1, entry->outerWidth - frame.width()),
+                     std::max(1, entry->outerHeight - frame.height()));
+  if (entry->sizable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(client);
+  } else {
+    setFixedSize(client);
+  }
+  move(entry->x, entry->y);
+  if (isVisible() && !frame.isEmpty()) m_fitted = true;
+  m_fitting = false;
+}
+
+void ToolkitWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the toolkit destroys its windows itself
+  if (escapeHeld()) return;
+  WindowEntry* entry = entryOf(this);
+  if (!entry) {
+    event->accept();
+    return;
+  }
+  if (entry->kind == WindowKind::Main) {
+    runGuarded([] { RELEASEALLWINDOWS(); });
+    return;
+  }
+  finishWindow(entry);
+}
+
+// The frame's size is known only once the window manager has framed the
+// window; the first move or resize after that fits the outer size.
+void ToolkitWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+}
+
+void ToolkitWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+}
+
+// ---- Registry -------------------------------------------------------------------
+
+std::vector<std::unique_ptr<WindowEntry>>& windows() {
+  static std::vector<std::unique_ptr<WindowEntry>> all;
+  return all;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+WindowEntry* findWindow(std::string_view name) {
+  for (auto& w : windows())
+    if (sameName(w->name, name)) return w.get();
+  return nullptr;
+}
+
+ControlEntry* findControl(WindowEntry& window, std::string_view name) {
+  for (auto& c : window.controls)
+    if (sameName(c->name, name)) return c.get();
+  return nullptr;
+}
+
+WindowEntry* definingWindowOrNull() { return g_defining; }
+void setDefiningWindow(WindowEntry* entry) { g_defining = entry; }
+
+WindowEntry& definingWindowEntry() {
+  if (!g_defining) MSGTOOLKITERROR("No window is being defined: a control needs its window's definition open.");
+  return *g_defining;
+}
+
+WindowEntry* entryOf(const QWidget* window) {
+  for (auto& w : windows())
+    if (w->window == window) return w.get();
+  return nullptr;
+}
+
+void destroyWindow(WindowEntry* entry) {
+  auto& all = windows();
+  auto it = std::find_if(all.begin(), all.end(), [&](auto& w) { return w.get() == entry; });
+  if (it == all.end()) return;
+  std::unique_ptr<WindowEntry> owned = std::move(*it);
+  all.erase(it);
+  if (g_defining == owned.get()) g_defining = nullptr;
+  if (owned->loop) owned->loop->quit();
+  // Custom controls go first, while the widgets they drive still exist.
+  for (auto& c : owned->controls) c->custom.reset();
+  if (owned->window) {
+    owned->window->hide();
+    owned->window->deleteLater();
+  }
+}
+
+ControlEntry& addControl(std::string_view name, ControlKind kind, QWidget* widget) {
+  WindowEntry& window = definingWindowEntry();
+  if (!name.empty() && findControl(window, name))
+    MSGTOOLKITERROR("Control: " + std::string(name) + " Of " + window.name + " already defined.");
+  auto entry = std::make_unique<ControlEntry>();
+  entry->name = std::string(name);
+  entry->kind = kind;
+  entry->widget = widget;
+  if (widget && !name.empty()) widget->setObjectName(fromCp1252(name));
+  window.controls.push_back(std::move(entry));
+  return *window.controls.back();
+}
+
+bool& mainActivated() {
+  static bool activated = false;
+  return activated;
+}
+
+// ---- Fonts, icons, keys -------------------------------------------------------------
+
+QFont resolveFont(const Font& f) {
+  const std::string face = f.face.empty() ? "Arial" : f.face;
+  const int points = f.face.empty() && f.points <= 0 ? 9 : (f.points > 0 ? f.points : 9);
+  QFont font(fromCp1252(face));
+  font.setPointSize(points);
+  const QString actual = QFontInfo(font).family();
+  if (!sameName(toCp1252(actual), face)) {
+    // The face is missing here: the platform's sans-serif, never below the
+    // 8 points the old bitmap faces drew at their smallest.
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(std::max(points, 8));
+  }
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setStrikeOut(f.strikeout);
+  return font;
+}
+
+namespace {
+QPixmap pictureFile(std::string_view name) {
+  if (!platform::fileExists(name)) return {};
+  return QPixmap(QString::fromLocal8Bit(platform::hostPath(name).c_str()));
+}
+}  // namespace
+
+QPixmap findPicture(std::string_view name, bool fileFirst) {
+  if (name.empty()) return {};
+  if (fileFirst)
+    if (QPixmap file = pictureFile(name); !file.isNull()) return file;
+  const QString upper = fromCp1252(name).toUpper();
+  for (const char* ext : {".png", ".bmp", ""}) {
+    const QString resource = ":/quorvat/" + upper + ext;
+    if (QFile::exists(resource)) return QPixmap(resource);
+  }
+  return fileFirst ? QPixmap() : pictureFile(name);
+}
+
+QIcon findIcon(std::string_view name) {
+  QPixmap picture = findPicture(name);
+  return picture.isNull() ? QIcon() : QIcon(picture);
+}
+
+bool escapeHeld() { return g_escapeHeld; }
+
+void installKeyWatcher() {
+  static KeyWatcher* watcher = nullptr;
+  if (!watcher && qApp) {
+    watcher = new KeyWatcher;
+    watcher->setParent(qApp);
+    qApp->installEventFilter(watcher);
+  }
+}
+
+}  // namespace quorvat::toolkit::detail
