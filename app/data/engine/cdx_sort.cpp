@@ -1,10 +1,10 @@
 // Sorting the keys of a new tag.
 //
-// Each key becomes a 16-byte item: its first 8 bytes as one big-endian
-// integer, its record number and its place in the input. Items compare by
-// that integer, then by the rest of the key (memcmp), then by record number.
-// Large inputs are sample-sorted on several threads: a sorted sample gives
-// bucket bounds, every item is counted into its bucket and then written
+// Each key becomes a 24-byte item: its first 16 bytes as two big-endian
+// integers, its record number and its place in the input. Items compare by
+// those integers, then by the rest of the key (memcmp), then by record number.
+// Large inputs are sample-sorted on several threads: a sorted sample of the
+// first 8 bytes gives bucket bounds, every item is counted into its bucket and then written
 // straight to its bucket's place, the buckets are sorted independently, and
 // the keys are gathered into the caller's arrays in the new order.
 //
@@ -26,7 +26,8 @@ namespace quorvat::engine {
 namespace {
 
 struct Item {
-  std::uint64_t prefix;
+  std::uint64_t prefix;  // key bytes 0..7, big-endian
+  std::uint64_t second;  // key bytes 8..15
   std::uint32_t record;
   std::uint32_t index;
 };
@@ -36,9 +37,10 @@ struct ItemLess {
   std::size_t length;
   bool operator()(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (length > 8) {
-      const int c = std::memcmp(keys + std::size_t{a.index} * length + 8,
-                                keys + std::size_t{b.index} * length + 8, length - 8);
+    if (a.second != b.second) return a.second < b.second;
+    if (length > 16) {
+      const int c = std::memcmp(keys + std::size_t{a.index} * length + 16,
+                                keys + std::size_t{b.index} * length + 16, length - 16);
       if (c != 0) return c < 0;
     }
     if (a.record != b.record) return a.record < b.record;
@@ -46,16 +48,19 @@ struct ItemLess {
   }
 };
 
-inline std::uint64_t prefixOf(const unsigned char* key, std::size_t length) {
+// Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
+inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
+  if (from >= length) return 0;
+  const std::size_t n = std::min<std::size_t>(length - from, 8);
   std::uint64_t v = 0;
-  const std::size_t n = std::min<std::size_t>(length, 8);
-  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[i];
+  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[from + i];
   return v << (8 * (8 - n));
 }
 
 inline Item itemAt(const unsigned char* keys, const std::uint32_t* records, std::size_t length,
                    std::size_t i) {
-  return {prefixOf(keys + i * length, length), records[i], static_cast<std::uint32_t>(i)};
+  const unsigned char* key = keys + i * length;
+  return {wordAt(key, length, 0), wordAt(key, length, 8), records[i], static_cast<std::uint32_t>(i)};
 }
 
 // Anonymous memory for the sort's own arrays, released at the end.
@@ -115,18 +120,23 @@ void sortLarge(SortedKeys& k, unsigned parts) {
   const std::uint32_t* records = k.records.data();
   const ItemLess less{keys, length};
 
-  // Bucket bounds from a regular sample.
-  const std::size_t buckets = std::size_t{parts} * 8;
-  std::vector<Item> sample;
+  // Bucket bounds from a regular sample, on the first 8 key bytes only, so
+  // that keys with equal starts share a bucket and the buckets' order is
+  // already the final order.
+  const std::size_t buckets = std::size_t{parts} * 16;
+  std::vector<std::uint64_t> sample;
   const std::size_t sampleSize = buckets * 32;
-  for (std::size_t s = 0; s < sampleSize; ++s) sample.push_back(itemAt(keys, records, length, s * n / sampleSize));
-  std::sort(sample.begin(), sample.end(), less);
-  std::vector<Item> bounds;
+  for (std::size_t s = 0; s < sampleSize; ++s) sample.push_back(wordAt(keys + (s * n / sampleSize) * length, length, 0));
+  std::sort(sample.begin(), sample.end());
+  std::vector<std::uint64_t> bounds;
   for (std::size_t b = 1; b < buckets; ++b) bounds.push_back(sample[b * sampleSize / buckets]);
+  const auto bucketFor = [&](std::uint64_t prefix) {
+    return static_cast<std::uint16_t>(std::upper_bound(bounds.begin(), bounds.end(), prefix) - bounds.begin());
+  };
 
   const std::size_t itemBytes = n * sizeof(Item);
   const std::size_t bucketBytes = (n * sizeof(std::uint16_t) + 63) & ~std::size_t{63};
-  const std::size_t copyBytes = length > 8 ? k.keys.size() : 0;
+  const std::size_t copyBytes = length > 16 ? k.keys.size() : 0;
   Scratch scratch(itemBytes + bucketBytes + copyBytes);
   auto* items = reinterpret_cast<Item*>(scratch.data());
   auto* bucketOf = reinterpret_cast<std::uint16_t*>(scratch.data() + itemBytes);
@@ -137,9 +147,7 @@ void sortLarge(SortedKeys& k, unsigned parts) {
   inParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned p) {
     auto& c = counts[p];
     for (std::size_t i = begin; i < end; ++i) {
-      const Item it = itemAt(keys, records, length, i);
-      const auto b = static_cast<std::uint16_t>(std::upper_bound(bounds.begin(), bounds.end(), it, less) -
-                                                bounds.begin());
+      const std::uint16_t b = bucketFor(wordAt(keys + i * length, length, 0));
       bucketOf[i] = b;
       ++c[b];
     }
@@ -167,8 +175,8 @@ void sortLarge(SortedKeys& k, unsigned parts) {
       std::sort(items + bucketStart[b], items + bucketStart[b + 1], less);
   });
 
-  // Gather. Keys of up to 8 bytes are their own prefix; longer ones are
-  // copied from a snapshot of the input.
+  // Gather. Keys of up to 16 bytes are held whole in the items; longer ones
+  // are copied from a snapshot of the input.
   if (copyBytes) {
     inParts(k.keys.size(), parts, [&](std::size_t begin, std::size_t end, unsigned) {
       std::memcpy(keyCopy + begin, keys + begin, end - begin);
@@ -182,7 +190,8 @@ void sortLarge(SortedKeys& k, unsigned parts) {
         std::memcpy(out + p * length, keyCopy + std::size_t{it.index} * length, length);
       } else {
         for (std::size_t b = 0; b < length; ++b)
-          out[p * length + b] = static_cast<unsigned char>(it.prefix >> (56 - 8 * b));
+          out[p * length + b] = static_cast<unsigned char>(b < 8 ? it.prefix >> (56 - 8 * b)
+                                                                 : it.second >> (56 - 8 * (b - 8)));
       }
       k.records[p] = it.record;
     }

@@ -88,6 +88,12 @@ int DbfTable::fieldIndex(std::string_view name) const {
   return -1;
 }
 
+void DbfTable::prefetch() const {
+#ifdef MADV_POPULATE_READ
+  if (m_map) ::madvise(const_cast<char*>(m_map), m_mapSize, MADV_POPULATE_READ);
+#endif
+}
+
 void DbfTable::markIndexed() {
   if (m_header.flags & kIndexFlag) return;
   const std::time_t now = std::time(nullptr);

@@ -44,6 +44,10 @@ class DbfTable {
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
 
+  // Maps every record now, ahead of a pass over the whole table (a tag's
+  // keys, a filter's visibility), so the pass takes no page faults. Best effort.
+  void prefetch() const;
+
   // Marks the header as having a production index: byte 28 |= 0x01 and
   // bytes 1..3 = today's date (YY = year - 1900), in one write, unless the
   // mark is already there. Throws DBFCDX/1011 "Write error" when the write fails.

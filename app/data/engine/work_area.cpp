@@ -1,6 +1,7 @@
 #include "app/data/engine/work_area.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,23 @@ struct PositionGuard {
     eof = savedEof;
   }
 };
+
+// Sizes a large array that is about to be filled, asking for huge pages
+// first: touching fresh memory page by page is what costs here.
+template <typename T>
+void resizeFresh(std::vector<T>& v, std::size_t n, const T& fill) {
+  v.clear();
+  v.shrink_to_fit();
+  v.reserve(n);
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes >= 2 * kHuge) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kHuge - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  v.assign(n, fill);
+}
 
 }  // namespace
 
@@ -183,8 +201,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
 
   // Every record's key, deleted records included, in one pass in record order.
   const std::size_t kl = keys.keyLength;
-  keys.keys.assign(static_cast<std::size_t>(count) * kl, ' ');
-  keys.records.resize(count);
+  m_table->prefetch();
+  resizeFresh(keys.keys, static_cast<std::size_t>(count) * kl, ' ');
+  resizeFresh(keys.records, static_cast<std::size_t>(count), 0u);
   {
     PositionGuard guard(m_recno, m_eof);
     m_eof = false;
@@ -274,7 +293,8 @@ const std::vector<std::uint32_t>& WorkArea::positionsOf(CdxIndex* index, int tag
   if (it != m_positionCache.end()) return it->second;
   const std::vector<std::uint32_t>& records = index->records(tag);
   const std::uint32_t count = m_table->recordCount();
-  std::vector<std::uint32_t> positions(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<std::uint32_t> positions;
+  resizeFresh(positions, static_cast<std::size_t>(count) + 1, 0u);
   for (std::size_t p = 0; p < records.size(); ++p) {
     const std::uint32_t r = records[p];
     if (r >= 1 && r <= count && positions[r] == 0) positions[r] = static_cast<std::uint32_t>(p + 1);
@@ -509,7 +529,8 @@ void WorkArea::ensureVisibility() {
   m_visibleValid = false;
   m_prefixValid = false;
   const std::uint32_t count = m_table->recordCount();
-  m_visible.assign(static_cast<std::size_t>(count) + 1, 0);
+  if (m_filter) m_table->prefetch();
+  resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
   for (std::uint32_t r = 1; r <= count; ++r)
     m_visible[r] = (!(hide && m_table->deleted(r)) && (!m_filter || evaluateAt(r, m_filter))) ? 1 : 0;
   m_visibleHidesDeleted = hide;
@@ -521,7 +542,7 @@ void WorkArea::ensurePrefix() {
   if (m_prefixValid) return;
   const std::size_t size = orderSize();
   const std::uint32_t count = m_table->recordCount();
-  m_prefix.resize(size + 1);
+  if (m_prefix.size() != size + 1) resizeFresh(m_prefix, size + 1, 0u);
   std::uint32_t seen = 0;
   for (std::size_t p = 0; p < size; ++p) {
     m_prefix[p] = seen;

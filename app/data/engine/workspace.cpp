@@ -110,6 +110,10 @@ void DBSELECTAREA(std::string_view alias) {
 }
 
 void DBSELECTAREA(int area) {
+  if (area == 0) {  // the lowest free area
+    area = 1;
+    while (areaAt(area) != nullptr) ++area;
+  }
   if (area >= 1) ws().selected = area;
 }
 
@@ -234,9 +238,13 @@ Value FieldRef::value() const { return decodeField(*place(m_area, m_field).field
 double FieldRef::number() const { return fieldNumber(*place(m_area, m_field).field, raw()); }
 
 std::string FieldRef::text() const {
-  const Value v = value();
+  const FieldPlace p = place(m_area, m_field);
+  const std::string_view bytes = p.area->table().field(p.area->readRecord(), m_field);
+  // Text fields are their bytes; only the other types need decoding.
+  if (p.field->type == 'C') return std::string(bytes);
+  const Value v = decodeField(*p.field, bytes);
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return std::string(raw());
+  return std::string(bytes);
 }
 
 Value FIELDGET(std::string_view field) {

@@ -63,7 +63,7 @@ bool NETERR();
 void NETERR(bool value);
 
 void DBSELECTAREA(std::string_view alias);  // unknown alias: BASE/1002 naming it
-void DBSELECTAREA(int area);                // 1-based area number
+void DBSELECTAREA(int area);                // 1-based area number; 0: the lowest free area
 int SELECT();                               // number of the selected area
 bool USED(std::string_view alias);          // is a table open under alias? never throws
 std::string ALIAS();                        // alias of the selected area, "" when empty

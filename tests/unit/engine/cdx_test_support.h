@@ -27,7 +27,9 @@ class ScratchDir {
     std::string name = std::string("quorvat_cdx_") + (info ? info->name() : "x");
     for (char& c : name)
       if (c == '/') c = '_';
-    m_path = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    static int serial = 0;
+    m_path = std::filesystem::temp_directory_path() /
+             (name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
   }

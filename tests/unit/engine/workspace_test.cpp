@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "app/data/engine/cdx_index.h"
 #include "app/data/engine/dbf_writer.h"
 #include "platform/runtime_error.h"
 #include "unit/engine/players_table.h"
@@ -60,6 +61,13 @@ TEST_F(Workspace, OpensInANewAreaAtTheFirstVisibleRecordInRecordOrder) {
   EXPECT_EQ(SELECT(), 2);
   DBSELECTAREA("LISTAELO");
   EXPECT_EQ(SELECT(), 1);
+  DBSELECTAREA(0);
+  EXPECT_EQ(SELECT(), 3);
+  EXPECT_EQ(ALIAS(), "");
+  EXPECT_EQ(RECNO(), 0u);
+  // An alias is taken once.
+  EXPECT_EQ(errorText([&] { DBUSEAREA(true, "DBFCDX", m_dir.path().string() + "\\other", "LISTAELO"); }),
+            "Error BASE/1011  Alias already in use: LISTAELO");
 }
 
 TEST_F(Workspace, DeletedRecordsShowWhenNotHidden) {
@@ -448,4 +456,51 @@ TEST_F(Workspace, AStaleIndexShowsOnlyTheRecordsItHasKeysFor) {
   EXPECT_FALSE(DBHASKEY());
   DBSKIP(1);
   EXPECT_TRUE(DBEOF());
+}
+
+TEST_F(Workspace, AnEmptyTableHasTagsButNoRecordToStandOn) {
+  open(0, 0);
+  EXPECT_TRUE(DBEOF());
+  EXPECT_TRUE(DBBOF());
+  EXPECT_EQ(RECNO(), 1u);
+  createPlayersTags();
+  EXPECT_TRUE(DBEOF());
+  EXPECT_EQ(ORDKEYCOUNT(), 0u);
+  EXPECT_EQ(ORDKEYNO(), 0u);
+  EXPECT_FALSE(DBSEEK("A", true));
+  DBSKIP(-1);
+  EXPECT_TRUE(DBEOF());
+  reopen();
+  ORDLISTADD(base());
+  EXPECT_EQ(ORDSETFOCUS(), "JUG");
+  EXPECT_TRUE(DBEOF());
+}
+
+TEST_F(Workspace, TextKeysAreCutAt240Bytes) {
+  {
+    DbfWriter w(dbf(), {{"NOTE", 'C', 250, 0}});
+    w.append({std::string(245, 'B')});
+    w.append({std::string(240, 'B') + "A"});
+    w.append({std::string(239, 'B') + "A"});
+  }
+  reopen();
+  const FieldRef note("listaelo", "NOTE");
+  ORDCREATE("", "NOTE", "note", [note] { return Value(note.text()); });
+  auto index = CdxIndex::open(cdx(), "x.cdx");
+  ASSERT_EQ(index->tags().size(), 1u);
+  EXPECT_EQ(index->tags()[0].keyLength, 240);
+  // The first 240 bytes of records 1 and 2 are equal: record number decides.
+  EXPECT_EQ(walk(), (std::vector<std::uint32_t>{3, 1, 2}));
+}
+
+TEST_F(Workspace, AnIndexThatCannotBeCreatedLeavesTheTableUnmarked) {
+  open(8, 0);
+  std::filesystem::create_directory(cdx());  // the index file's name is taken by a folder
+  const std::string before = readBytes(dbf());
+  const FieldRef jug("listaelo", "JUG");
+  const std::string text =
+      errorText([&] { ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); }); });
+  EXPECT_EQ(text.rfind("Error DBFCDX/1006  Create error: " + base() + ".cdx", 0), 0u) << text;
+  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(ORDSETFOCUS(), "");
 }

@@ -1,0 +1,80 @@
+// Sorting a new tag's keys: byte order, then record order among equal keys,
+// on the single-threaded path and on the parallel one (from 65536 keys).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "app/data/engine/cdx_index.h"
+#include "tests/unit/engine/cdx_test_support.h"
+
+namespace quorvat::engine {
+namespace {
+
+struct SortCase {
+  const char* name;
+  std::size_t count;
+  std::uint16_t keyLength;
+  int distinct;  // how many different keys (0: random bytes)
+};
+
+class CdxSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
+  const SortCase& c = GetParam();
+  std::mt19937 rng(c.count + c.keyLength);
+  std::vector<std::string> pool;
+  for (int d = 0; d < std::max(c.distinct, 1); ++d) {
+    std::string k(c.keyLength, ' ');
+    // Long shared starts, so the first 8 bytes often tie, and high bytes.
+    for (std::size_t i = 0; i < k.size(); ++i)
+      k[i] = static_cast<char>(i < 6 ? 'M' : rng() % 4 == 0 ? 0xE9 : 'A' + rng() % 26);
+    pool.push_back(k);
+  }
+  // Records in a shuffled order, so that equal keys must be put in order.
+  std::vector<std::uint32_t> records(c.count);
+  std::iota(records.begin(), records.end(), 1);
+  std::shuffle(records.begin(), records.end(), rng);
+  testing::Pairs input;
+  for (std::size_t i = 0; i < c.count; ++i) {
+    std::string k;
+    if (c.distinct == 0) {
+      k.resize(c.keyLength);
+      for (char& ch : k) ch = static_cast<char>(rng());
+    } else {
+      k = pool[rng() % pool.size()];
+    }
+    input.emplace_back(k, records[i]);
+  }
+  const testing::Pairs model = testing::sortedModel(input);
+  SortedKeys keys = testing::toKeys(input, c.keyLength, KeyType::Character);
+  sortKeys(keys);
+  ASSERT_EQ(keys.records.size(), c.count);
+  ASSERT_EQ(keys.keys.size(), c.count * c.keyLength);
+  for (std::size_t i = 0; i < c.count; ++i) {
+    ASSERT_EQ(keys.records[i], model[i].second) << i;
+    ASSERT_EQ(std::string_view(keys.keys.data() + i * c.keyLength, c.keyLength), model[i].first) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort,
+                         ::testing::Values(SortCase{"Empty", 0, 8, 0}, SortCase{"Small33", 5000, 33, 300},
+                                           SortCase{"Parallel33", 200000, 33, 20000},
+                                           SortCase{"Parallel8", 200000, 8, 1800},
+                                           SortCase{"ParallelShort3", 100000, 3, 0},
+                                           SortCase{"ParallelAllEqual", 100000, 20, 1},
+                                           SortCase{"ParallelRandom240", 70000, 240, 0}),
+                         [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+TEST(CdxSortInput, RefusesKeyBytesThatDoNotMatchTheRecords) {
+  SortedKeys keys;
+  keys.keyLength = 4;
+  keys.keys.assign(7, 'x');
+  keys.records = {1, 2};
+  EXPECT_THROW(sortKeys(keys), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quorvat::engine

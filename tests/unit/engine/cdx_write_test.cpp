@@ -1,0 +1,190 @@
+// Adding tags to an index file one at a time, and writes that fail.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <functional>
+#include <string>
+
+#include "app/data/engine/cdx_index.h"
+#include "app/data/engine/cdx_page.h"
+#include "app/data/engine/text.h"
+#include "platform/runtime_error.h"
+#include "tests/unit/engine/cdx_test_support.h"
+
+namespace quorvat::engine {
+namespace {
+
+using testing::Pairs;
+
+// n players: a 33-byte upper-cased name, and 5000 - rating as a number.
+Pairs names(std::uint32_t n) {
+  Pairs p;
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    std::string name = "PLAYER " + std::to_string((r * 7919) % n) + ", \xC1" "NGEL";
+    name.resize(33, ' ');
+    p.emplace_back(name, r);
+  }
+  return testing::sortedModel(p);
+}
+Pairs ratings(std::uint32_t n) {
+  Pairs p;
+  for (std::uint32_t r = 1; r <= n; ++r) p.emplace_back(encodeNumericKey(5000 - (1200 + (r * 31) % 1600)), r);
+  return testing::sortedModel(p);
+}
+
+KeyType players(const CdxTagInfo& tag, void*) {
+  return tag.keyLength == 8 ? KeyType::Numeric : KeyType::Character;
+}
+
+void expectTag(CdxIndex& index, const std::string& name, const Pairs& model) {
+  const int tag = index.findTag(name);
+  ASSERT_GE(tag, 0) << name;
+  const auto& records = index.records(tag);
+  ASSERT_EQ(records.size(), model.size()) << name;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(records[i], model[i].second) << name << " " << i;
+    ASSERT_EQ(index.keyAt(tag, i), model[i].first) << name << " " << i;
+  }
+}
+
+TEST(CdxWrite, AddingTagsKeepsEarlierTagsAndTheirPages) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("fidejl06.cdx");
+  const std::uint32_t n = 3000;
+  const Pairs jug = names(n), elo = ratings(n);
+  writeIndexWithTag(path, "FIDEJL06.CDX", nullptr, "Jug", "upper(listaelo->Jug)",
+                    testing::toKeys(jug, 33, KeyType::Character), n);
+  const std::string first = testing::readFile(path);
+
+  auto one = CdxIndex::open(path, "FIDEJL06.CDX", players);
+  writeIndexWithTag(path, "FIDEJL06.CDX", one.get(), "ELO", "5000-listaelo->Elo",
+                    testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto two = CdxIndex::open(path, "FIDEJL06.CDX", players);
+  writeIndexWithTag(path, "FIDEJL06.CDX", two.get(), "NPar", "500-listaelo->NPar",
+                    testing::toKeys(elo, 8, KeyType::Numeric), n);
+  const std::string third = testing::readFile(path);
+
+  auto index = CdxIndex::open(path, "FIDEJL06.CDX", players);
+  ASSERT_EQ(index->tags().size(), 3u);
+  EXPECT_EQ(index->tags()[0].name, "JUG");
+  EXPECT_EQ(index->tags()[1].name, "ELO");
+  EXPECT_EQ(index->tags()[2].name, "NPAR");
+  EXPECT_EQ(index->tags()[2].keyExpr, "500-listaelo->NPar");
+  EXPECT_EQ(index->findTag("Elo"), 1);
+  EXPECT_EQ(index->findTag("npar"), 2);
+  expectTag(*index, "Jug", jug);
+  expectTag(*index, "ELO", elo);
+  expectTag(*index, "NPar", elo);
+  // Only the directory changed: the first tag's header and pages are where
+  // and what they were.
+  ASSERT_GT(third.size(), first.size());
+  EXPECT_TRUE(third.compare(0x600, first.size() - 0x600, first, 0x600) == 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"fidejl06.cdx"});
+}
+
+TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("big.cdx");
+  const std::uint32_t n = 9000;  // about 100 KB of name keys
+  const Pairs jug = names(n), elo = ratings(n);
+  writeIndexWithTag(path, "BIG.CDX", nullptr, "JUG", "upper(listaelo->Jug)",
+                    testing::toKeys(jug, 33, KeyType::Character), n);
+  auto one = CdxIndex::open(path, "BIG.CDX", players);
+  writeIndexWithTag(path, "BIG.CDX", one.get(), "ELO", "5000-listaelo->Elo",
+                    testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto index = CdxIndex::open(path, "BIG.CDX", players);
+  ASSERT_EQ(index->tags().size(), 2u);
+  EXPECT_GT(index->tags()[1].headerOffset, 0xFFFFu);
+  const std::string f = testing::readFile(path);
+  EXPECT_GT(f[0x400 + 20], 16) << "record bits of the directory leaf";
+  expectTag(*index, "JUG", jug);
+  expectTag(*index, "ELO", elo);
+}
+
+TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("x.cdx");
+  writeIndexWithTag(path, "X.CDX", nullptr, "A", "a", testing::toKeys({{"OLD", 1}}, 3, KeyType::Character), 1);
+  auto one = CdxIndex::open(path, "X.CDX");
+  writeIndexWithTag(path, "X.CDX", one.get(), "a", "a2", testing::toKeys({{"NEW", 1}}, 3, KeyType::Character), 1);
+  auto index = CdxIndex::open(path, "X.CDX");
+  ASSERT_EQ(index->tags().size(), 1u);
+  EXPECT_EQ(index->tags()[0].keyExpr, "a2");
+  EXPECT_EQ(index->keyAt(0, 0), "NEW");
+}
+
+TEST(CdxWrite, RefusesKeysOutOfOrderOrPastTheHighestRecord) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("x.cdx");
+  EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a",
+                                 testing::toKeys({{"B", 1}, {"A", 2}}, 1, KeyType::Character), 2),
+               std::invalid_argument);
+  EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a",
+                                 testing::toKeys({{"A", 2}, {"A", 1}}, 1, KeyType::Character), 2),
+               std::invalid_argument);
+  EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a", testing::toKeys({{"A", 3}}, 1, KeyType::Character), 2),
+               std::invalid_argument);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+void expectCreateError(const std::function<void()>& write, const std::string& name) {
+  try {
+    write();
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.subsystem(), "DBFCDX");
+    EXPECT_EQ(e.code(), 1006);
+    EXPECT_EQ(e.description(), "Create error");
+    EXPECT_NE(e.text().find(name), std::string::npos) << e.text();
+    EXPECT_NE(e.osError(), 0);
+  }
+}
+
+TEST(CdxWrite, MissingFolderGivesCreateError) {
+  testing::ScratchDir dir;
+  expectCreateError(
+      [&] {
+        writeIndexWithTag(dir.file("no/such/x.cdx"), ".\\no\\such\\x.cdx", nullptr, "A", "a",
+                          testing::toKeys({{"A", 1}}, 1, KeyType::Character), 1);
+      },
+      ".\\no\\such\\x.cdx");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// A write that fails halfway (here: the file size limit) leaves the old
+// index as it was and no temporary file behind.
+TEST(CdxWrite, FailedWriteLeavesOldIndexAndNoTemporaryFile) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("fidejl06.cdx");
+  const Pairs small = names(50);
+  writeIndexWithTag(path, "FIDEJL06.CDX", nullptr, "JUG", "upper(listaelo->Jug)",
+                    testing::toKeys(small, 33, KeyType::Character), 50);
+  const std::string before = testing::readFile(path);
+  auto index = CdxIndex::open(path, "FIDEJL06.CDX");
+
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = before.size() + 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const Pairs big = names(20000);
+  expectCreateError(
+      [&] {
+        writeIndexWithTag(path, "C:\\DATOS\\FIDEJL06.CDX", index.get(), "ELO", "upper(listaelo->Jug)",
+                          testing::toKeys(big, 33, KeyType::Character), 20000);
+      },
+      "C:\\DATOS\\FIDEJL06.CDX");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"fidejl06.cdx"});
+  EXPECT_EQ(testing::readFile(path), before);
+  auto again = CdxIndex::open(path, "FIDEJL06.CDX");
+  EXPECT_EQ(again->tags().size(), 1u);
+  expectTag(*again, "JUG", small);
+}
+
+}  // namespace
+}  // namespace quorvat::engine
