@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "unit/scratch_folder.h"
 
@@ -100,6 +102,29 @@ TEST_F(HtmlWriter, EveryCallReachesTheFileBeforeItReturns) {
   // The page is not ended, yet another reader sees everything.
   EXPECT_EQ(contents("log.htm"), head("", kStyle, "") + "Date: 01-07-2006  Time: 10:00:00<BR>\r\n<HR>\r\n");
   HTML_END(page);
+}
+
+// A packet socket keeps the boundary of every write, so it shows how each
+// call hands its bytes over.
+TEST_F(HtmlWriter, EachCallIsOneWholeWrite) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+  const PageHandle page = ends[0];
+  HTML_TEXT(page, "<TR><TD>1</TD>  ");
+  HTML_TEXT(page, "   ");  // nothing to write
+  HTML_LINETEXT(page, "Called from MAIN(3)\r\n");
+  HTML_LINETEXTK(page, "k ");
+  HTML_LINE(page);
+  HTML_END(page);  // writes, then closes this end
+  std::vector<std::string> writes;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) writes.emplace_back(buffer, got);
+  EXPECT_EQ(got, 0) << "the page was not closed";
+  ::close(ends[1]);
+  const std::vector<std::string> expected = {"<TR><TD>1</TD>", "Called from MAIN(3)\r\n<BR>\r\n", "k\r\n", "<HR>\r\n",
+                                             "</BODY></HTML>"};
+  EXPECT_EQ(writes, expected);
 }
 
 TEST_F(HtmlWriter, NoPageMakesEveryCallANoOp) {

@@ -1,0 +1,43 @@
+// The catalogue reader on arbitrary bytes: it must never read outside the
+// buffer, never set aside memory for more entries than the bytes can hold,
+// and whatever it accepts must be well formed.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/translation/catalogue.h"
+
+using quorvat::translation::CatalogueEntry;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // An exact-size copy, so that the sanitizer catches a read past the end.
+  char* copy = static_cast<char*>(std::malloc(size ? size : 1));
+  std::copy(data, data + size, copy);
+  const std::string_view bytes(copy, size);
+
+  const auto catalogue = quorvat::translation::readCatalogue(bytes);
+  if (catalogue) {
+    if (size < quorvat::translation::kHeaderSize) std::abort();
+    if (catalogue->languageName.size() > 50) std::abort();
+    const auto& entries = catalogue->entries;
+    // Every entry takes two 8-byte length fields, every text byte one more.
+    std::size_t used = entries.size() * 16;
+    for (const auto& entry : entries) {
+      used += entry.source.size();
+      if (entry.translation) used += entry.translation->size();
+    }
+    if (used > size - quorvat::translation::kHeaderSize) std::abort();
+    if (entries.capacity() > (size - quorvat::translation::kHeaderSize) / 16) std::abort();
+    // A catalogue in order finds each of its texts.
+    const bool ordered = std::is_sorted(entries.begin(), entries.end(), [](const CatalogueEntry& a, const CatalogueEntry& b) {
+      return quorvat::translation::textBefore(a.source, b.source);
+    });
+    if (ordered)
+      for (const auto& entry : entries)
+        if (quorvat::translation::findEntry(*catalogue, entry.source) == nullptr) std::abort();
+  }
+  std::free(copy);
+  return 0;
+}
