@@ -63,7 +63,7 @@ std::vector<double> openFirstPage(const std::string& folder, std::size_t reps) {
     engine::DBCLOSEALL();
     warm.push_back(timeUs(once) / 1000.0);
   }
-  return {cold, median(warm)};
+  return {cold, warm.empty() ? cold : median(warm)};
 }
 
 // Median seek + page without a filter; the first page under the country
@@ -218,7 +218,17 @@ void benchSize(const Options& o, std::uint32_t players, Report& report) {
     return;
   }
   const ChildResult build = runInChild([&] { return buildTags(folder, s.buildReps); });
-  const ChildResult open = runInChild([&] { return openFirstPage(folder, s.openReps); });
+  // Cold opens: a fresh child each; the median of their first opens, and the
+  // warm figure of the first child.
+  ChildResult open = runInChild([&] { return openFirstPage(folder, s.openReps); });
+  if (open.ok) {
+    std::vector<double> colds = {open.values[0]};
+    for (std::size_t i = 1; i < s.openReps; ++i) {
+      const ChildResult again = runInChild([&] { return openFirstPage(folder, 0); });
+      if (again.ok) colds.push_back(again.values[0]);
+    }
+    open.values[0] = median(colds);
+  }
   const ChildResult seek = runInChild([&] { return seekPages(folder, s.pages); });
   const ChildResult count = runInChild([&] { return filteredKeyCount(folder, s.openReps); });
   const ChildResult locate = runInChild([&] { return locateNoHit(folder, s.buildReps); });
@@ -243,7 +253,7 @@ void benchSize(const Options& o, std::uint32_t players, Report& report) {
     report.add(r);
   }
   if (!failed(open, "open + first page, fresh process", "<= 80 ms")) {
-    report.add({"open + first page, fresh process", players, Unit::Ms, open.values[0], std::nullopt,
+    report.add({"open + first page, fresh process (median)", players, Unit::Ms, open.values[0], std::nullopt,
                 target(players, "<= 80 ms"), verdict(players, open.values[0] <= 80), ""});
     report.add({"open + first page, after DBCLOSEALL", players, Unit::Ms, open.values[1], std::nullopt,
                 target(players, "<= 80 ms"), verdict(players, open.values[1] <= 80), ""});

@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data/engine/text.h"
@@ -41,6 +43,13 @@ inline void openAndBuildTags() {
   engine::ORDCONDSET(engine::RECNO());
   engine::ORDCREATE("", "NPar", "500-listaelo->NPar", players::keyNPar);
   engine::ORDSETFOCUS("Jug");
+}
+
+// Builds the index when its file is missing (the first start), then closes.
+inline void ensureIndex() {
+  if (::access("fidejl06.cdx", F_OK) == 0) return;
+  openAndBuildTags();
+  engine::DBCLOSEALL();
 }
 
 // The table opened with its index present, name order controlling.
@@ -82,10 +91,15 @@ inline engine::Condition countryFilter(std::string code) {
   };
 }
 
-// The any-part search's condition: the text contained in UPPER(JUG).
+// The any-part search's condition: the text (upper-cased) contained in
+// UPPER(JUG), tested byte by byte without building the upper-cased name.
 inline engine::Condition nameContains(std::string text) {
   return [field = engine::FieldRef("listaelo", "JUG"), text = std::move(text)] {
-    return !text.empty() && engine::UPPER(field.raw()).find(text) != std::string::npos;
+    if (text.empty()) return false;
+    const std::string_view name = field.raw();
+    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(),
+                       [&](char n, char t) { return upper(n) == t; }) != name.end();
   };
 }
 

@@ -207,7 +207,9 @@ struct Row {
 
 class Report {
  public:
-  explicit Report(std::string title) : m_title(std::move(title)) {}
+  // `other` names the column of the figure ours is set beside.
+  explicit Report(std::string title, std::string other = "SQLite")
+      : m_title(std::move(title)), m_other(std::move(other)) {}
 
   void add(Row row) { m_rows.push_back(std::move(row)); }
 
@@ -223,8 +225,8 @@ class Report {
 
   void print() const {
     std::printf("\n%s\n", m_title.c_str());
-    std::printf("%-44s %9s %12s %12s %8s  %-18s %s\n", "measure", "players", "ours", "SQLite", "ratio",
-                "target", "");
+    std::printf("%-44s %9s %12s %12s %8s  %-18s %s\n", "measure", "players", "ours", m_other.c_str(),
+                "ratio", "target", "");
     std::printf("%s\n", std::string(120, '-').c_str());
     for (const Row& r : m_rows) {
       const std::string ratio =
@@ -245,13 +247,14 @@ class Report {
       case Unit::Ms: std::snprintf(buffer, sizeof buffer, "%.2f ms", v); break;
       case Unit::Us: std::snprintf(buffer, sizeof buffer, "%.2f us", v); break;
       case Unit::Mb: std::snprintf(buffer, sizeof buffer, "%.1f MB", v); break;
-      case Unit::Ratio: std::snprintf(buffer, sizeof buffer, "%.2fx", v); break;
+      case Unit::Ratio: std::snprintf(buffer, sizeof buffer, "%.3gx", v); break;
     }
     return buffer;
   }
 
  private:
   std::string m_title;
+  std::string m_other;
   std::vector<Row> m_rows;
 };
 

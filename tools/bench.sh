@@ -36,7 +36,7 @@ for n in "${size_list[@]}"; do
   fi
 done
 
-echo "Release build, $(nproc) cores (shared), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Release build, $(nproc) cores (shared), $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 for name in "${benches[@]}"; do
   echo
