@@ -49,21 +49,38 @@ std::vector<double> buildTags(const std::string& folder, std::size_t reps) {
 }
 
 // Cold: the first open in a fresh process. Warm: again after DBCLOSEALL.
+// Values: cold, warm (median), then the cold one's parts: open and index,
+// seek, first row (the order's positions are read there), the other 11 rows.
 std::vector<double> openFirstPage(const std::string& folder, std::size_t reps) {
   enterDataFolder(folder);
-  auto once = [] {
+  std::vector<double> parts(4);
+  auto once = [&parts] {
+    double t = nowUs();
+    auto lap = [&t](double& into) {
+      const double now = nowUs();
+      into = (now - t) / 1000.0;
+      t = now;
+    };
     openWithIndex();
     RowFields fields;
+    lap(parts[0]);
     engine::DBSEEK("M", true);
+    lap(parts[1]);
+    g_sink = g_sink + engine::ORDKEYNO();
+    lap(parts[2]);
     g_sink = g_sink + fillPage(fields);
+    lap(parts[3]);
   };
   const double cold = timeUs(once) / 1000.0;
+  const std::vector<double> coldParts = parts;
   std::vector<double> warm;
   for (std::size_t i = 0; i < reps; ++i) {
     engine::DBCLOSEALL();
     warm.push_back(timeUs(once) / 1000.0);
   }
-  return {cold, warm.empty() ? cold : median(warm)};
+  std::vector<double> out = {cold, warm.empty() ? cold : median(warm)};
+  out.insert(out.end(), coldParts.begin(), coldParts.end());
+  return out;
 }
 
 // Median seek + page without a filter; the first page under the country
@@ -253,8 +270,11 @@ void benchSize(const Options& o, std::uint32_t players, Report& report) {
     report.add(r);
   }
   if (!failed(open, "open + first page, fresh process", "<= 80 ms")) {
+    char parts[160];
+    std::snprintf(parts, sizeof parts, "1st child: open %.1f, seek %.1f, 1st ORDKEYNO %.1f, page %.1f ms",
+                  open.values[2], open.values[3], open.values[4], open.values[5]);
     report.add({"open + first page, fresh process (median)", players, Unit::Ms, open.values[0], std::nullopt,
-                target(players, "<= 80 ms"), verdict(players, open.values[0] <= 80), ""});
+                target(players, "<= 80 ms"), verdict(players, open.values[0] <= 80), parts});
     report.add({"open + first page, after DBCLOSEALL", players, Unit::Ms, open.values[1], std::nullopt,
                 target(players, "<= 80 ms"), verdict(players, open.values[1] <= 80), ""});
   }
