@@ -116,6 +116,14 @@ TEST_F(Workspace, CreatesThePlayersTagsAndMarksTheHeaderOnce) {
   ORDLISTADD(base());
   EXPECT_EQ(ORDSETFOCUS(), "JUG");  // the first tag created
   EXPECT_EQ(RECNO(), oracle(byName, visible).front());
+  // Adding the open file again neither reopens it nor lists its tags twice,
+  // and with a tag in control the area stays where it is.
+  DBSKIP(3);
+  const std::uint32_t here = RECNO();
+  ORDLISTADD(base() + ".cdx");
+  EXPECT_EQ(RECNO(), here);
+  ORDSETFOCUS("npar");
+  EXPECT_EQ(ORDNUMBER(), 3);
 }
 
 TEST_F(Workspace, NumericKeysOrderRatingsFromFiveThousandUpAndTiesByRecord) {
@@ -262,7 +270,9 @@ TEST_F(Workspace, KeyPositionsAndCountsFollowTheFilter) {
     }
     DBGOTO(91);
     EXPECT_EQ(ORDKEYNO(), 0u);
+    DBGOTO(spanish[2]);
     DBCLEARFILTER();
+    EXPECT_EQ(RECNO(), spanish[2]);  // nor does clearing it
   }
 }
 
