@@ -15,6 +15,10 @@
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"
 
+// The resource file lives in a static library: its registration is called
+// for explicitly.
+static void initToolkitResources() { Q_INIT_RESOURCE(quorvat); }
+
 namespace quorvat::toolkit::detail {
 namespace {
 
@@ -67,7 +71,7 @@ void ToolkitWindow::fitOuterGeometry() {
     setFixedSize(client);
   }
   move(entry->x, entry->y);
-  if (isVisible() && !frame.isEmpty()) m_fitted = true;
+  if (isVisible() && (frame.width() > 0 || frame.height() > 0)) m_fitted = true;
   m_fitting = false;
 }
 
@@ -87,15 +91,21 @@ void ToolkitWindow::closeEvent(QCloseEvent* event) {
 }
 
 // The frame's size is known only once the window manager has framed the
-// window; the first move or resize after that fits the outer size.
+// window: the show, or the first move or resize that the window system
+// reports after it, fits the outer size. Later resizes are the user's.
+void ToolkitWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!m_fitted) fitOuterGeometry();
+}
+
 void ToolkitWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+  if (!m_fitted && event->spontaneous() && isVisible()) fitOuterGeometry();
 }
 
 void ToolkitWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!m_fitted && isVisible() && frameGeometry().size() != geometry().size()) fitOuterGeometry();
+  if (!m_fitted && event->spontaneous() && isVisible()) fitOuterGeometry();
 }
 
 // ---- Registry -------------------------------------------------------------------
@@ -205,6 +215,8 @@ QPixmap pictureFile(std::string_view name) {
 }  // namespace
 
 QPixmap findPicture(std::string_view name, bool fileFirst) {
+  static const bool resourcesReady = (initToolkitResources(), true);
+  (void)resourcesReady;
   if (name.empty()) return {};
   if (fileFirst)
     if (QPixmap file = pictureFile(name); !file.isNull()) return file;

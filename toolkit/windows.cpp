@@ -16,6 +16,8 @@ using namespace detail;
 
 namespace {
 
+bool g_mainLoopRunning = false;
+
 Qt::WindowFlags flagsFor(const WindowDef& def) {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (def.sysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -47,7 +49,7 @@ void focusFirstTabStop(WindowEntry& entry) {
 void showAndFocus(WindowEntry& entry) {
   entry.window->setEnabled(true);
   entry.window->show();
-  entry.window->raise();
+  if (QGuiApplication::platformName() != "offscreen") entry.window->raise();
   entry.window->activateWindow();
   focusFirstTabStop(entry);
 }
@@ -58,7 +60,9 @@ void activateMain(WindowEntry& entry) {
   showAndFocus(entry);
   for (auto& c : entry.controls)
     if (c->custom) c->custom->windowActivated();
+  g_mainLoopRunning = true;
   QApplication::exec();
+  g_mainLoopRunning = false;
 }
 
 void activateModal(WindowEntry& entry) {
@@ -219,7 +223,8 @@ void RELEASEALLWINDOWS() {
   while (!windows().empty()) destroyWindow(windows().back().get());
   mainActivated() = false;
   setDefiningWindow(nullptr);
-  if (qApp) QCoreApplication::exit(0);  // reached only when a test keeps the process
+  // Reached only when a test keeps the process: the message loop ends too.
+  if (g_mainLoopRunning) QCoreApplication::exit(0);
   endProcess(0);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/data/engine/dates.h"
 #include "app/data/engine/text.h"
 
 namespace quorvat::list {
@@ -26,13 +27,6 @@ std::string numberText(double value, int width, int decimals) {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
-std::string dateText(const std::string& stored) {
-  const bool digits = stored.size() == 8 &&
-                      std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return "  -  -    ";
-  return stored.substr(6, 2) + "-" + stored.substr(4, 2) + "-" + stored.substr(0, 4);
-}
-
 }  // namespace
 
 std::string cellText(const FieldValue& field) {
@@ -51,7 +45,7 @@ std::string cellText(const FieldValue& field) {
     case 'B':
       return engine::LTRIM(numberText(number ? *number : 0.0, 20, field.decimals));
     case 'D':
-      return dateText(text ? *text : std::string());
+      return engine::DTOC(text ? *text : std::string(8, ' '));
     case 'L': {
       const auto* logical = std::get_if<bool>(&field.value);
       return logical && *logical ? ".T." : ".F.";

@@ -26,7 +26,7 @@ enum class Key { Home, End, PageUp, PageDown, Up, Down };
 
 // The text of a cell, by the type of its field: numbers with the field's
 // width and decimals (leading blanks removed), characters without trailing
-// blanks, dates as dd-mm-yyyy, logicals .T./.F., memos "<Memo>", else "Nil".
+// blanks, dates in the date format in force (DTOC), logicals .T./.F., memos "<Memo>", else "Nil".
 std::string cellText(const FieldValue& field);
 
 // Where the list's scroll bar goes in the strip of width `barWidth` at the

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/engine/dates.h"
+
 #include "unit/list/list_fixture.h"
 
 namespace quorvat::list::testing {
 namespace {
 
 TEST(CellText, WritesEachFieldTypeAsTheListShowsIt) {
+  engine::SETCENTURY(true);
+  engine::SETDATEFORMAT("dd-mm-yyyy");
   struct Case { FieldValue field; const char* text; };
   const Case cases[] = {
       {{'N', 4, 0, 2650.0}, "2650"},
