@@ -14,6 +14,9 @@ SHOTS="$OUTPUT/$TEST_NAME"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d)
 EDITION_TITLE="Lista Elo RORO Darur 2006 - 6.07.2006 - v1.24"
+# Row of the list's header in the list window's client area: the menu bar
+# (about 22 pixels here), the list at row 5, then half a header row.
+LIST_HEADER_Y=36
 XVFB_PID=""
 WM_PID=""
 APP_PID=""
@@ -108,11 +111,14 @@ find_window() {
   return 1
 }
 
-# Outer size of a window (frame and caption included) as WIDTHxHEIGHT.
+# Outer size of a window (frame and caption included) as WIDTHxHEIGHT: the
+# client size plus the frame extents the window manager reports.
 outer_size() {
-  local id=$1 frame
-  frame=$(xwininfo -id "$id" -frame 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
-  echo "$frame"
+  local id=$1 w h ext l r t b
+  read -r w h < <(xwininfo -id "$id" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
+  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  read -r l r t b <<<"${ext:-0 0 0 0}"
+  echo "$((w + l + r))x$((h + t + b))"
 }
 
 # Top-left corner of a window's client area on the screen: "X Y".

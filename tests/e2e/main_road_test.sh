@@ -31,8 +31,9 @@ html_all() { keys "$list" alt+l h; sleep 1; }
 html_all
 check_page "all players by name" name
 
-# The rating header: columns 70 + 200 + 50 + 50 to its left, the list at 5,5.
-click_at "$list" $((5 + 370 + 25)) 14
+# The rating header: columns 70 + 200 + 50 + 50 to its left, the list at 5,5
+# below the menu bar.
+click_at "$list" $((5 + 370 + 25)) "$LIST_HEADER_Y"
 html_all
 check_page "rating order" elo
 
