@@ -39,7 +39,7 @@ Pairs leafFull(std::size_t extra) {
   cdx::LeafWriter w(8, ' ', cdx::leafFormatFor(8, 4100));
   Pairs p;
   const auto key = [](std::size_t n) {
-    char k[9];
+    char k[32];
     std::snprintf(k, sizeof k, "K%05zu  ", n);
     return std::string(k);
   };
@@ -191,7 +191,7 @@ TEST_P(CdxRoundTrip, WrittenTagReadsBackInModelOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CdxRoundTrip, ::testing::ValuesIn(shapes()),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Shape>& p) { return p.param.name; });
 
 TEST(CdxKey, NumericAndIntegerKeysSortAsNumbers) {
   const double values[] = {-1e300, -4999, -2200, -1, -0.5, 0, 0.5, 1, 2200, 2800, 1e300};
