@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "app/data/engine/fresh_array.h"
 #include "app/data/engine/text.h"
 #include "platform/file_names.h"
 #include "platform/runtime_error.h"
@@ -50,23 +51,6 @@ struct PositionGuard {
     eof = savedEof;
   }
 };
-
-// Sizes a large array that is about to be filled, asking for huge pages
-// first: touching fresh memory page by page is what costs here.
-template <typename T>
-void resizeFresh(std::vector<T>& v, std::size_t n, const T& fill) {
-  v.clear();
-  v.shrink_to_fit();
-  v.reserve(n);
-  constexpr std::uintptr_t kHuge = 2u << 20;
-  const std::size_t bytes = n * sizeof(T);
-  if (bytes >= 2 * kHuge) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kHuge - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  v.assign(n, fill);
-}
 
 }  // namespace
 
@@ -127,8 +111,11 @@ void WorkArea::openProductionIndex(bool readOnly) {
 }
 
 void WorkArea::forgetIndex(CdxIndex* index) {
+  if (m_focusIndex == index) setFocus("");
   for (auto it = m_positionCache.begin(); it != m_positionCache.end();)
     it = it->first.first == index ? m_positionCache.erase(it) : std::next(it);
+  for (auto it = m_prefixes.begin(); it != m_prefixes.end();)
+    it = it->first.first == index ? m_prefixes.erase(it) : std::next(it);
 }
 
 void WorkArea::clearIndexList() {
@@ -248,23 +235,24 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
 }
 
 void WorkArea::setFocus(std::string_view tag) {
-  m_file = -1;
-  m_tag = -1;
-  m_records = nullptr;
-  m_positions = nullptr;
-  m_prefixValid = false;
-  if (tag.empty()) return;
-  for (std::size_t i = 0; i < m_indexes.size(); ++i) {
-    const int t = m_indexes[i].index->findTag(tag);
-    if (t >= 0) {
-      CdxIndex* index = m_indexes[i].index.get();
-      m_records = &index->records(t);
-      m_positions = &positionsOf(index, t);
-      m_file = static_cast<int>(i);
-      m_tag = t;
-      return;
+  int file = -1, found = -1;
+  for (std::size_t i = 0; i < m_indexes.size() && !tag.empty(); ++i) {
+    found = m_indexes[i].index->findTag(tag);
+    if (found >= 0) {
+      file = static_cast<int>(i);
+      break;
     }
   }
+  CdxIndex* index = file >= 0 ? m_indexes[static_cast<std::size_t>(file)].index.get() : nullptr;
+  // The order in force asked for again (the search does it on every key):
+  // its arrays and counts stay.
+  if (index == m_focusIndex && file == m_file && found == m_tag) return;
+  m_file = file;
+  m_tag = found;
+  m_focusIndex = index;
+  m_records = index ? &index->records(found) : nullptr;
+  m_positions = index ? &positionsOf(index, found) : nullptr;
+  m_prefix = nullptr;
 }
 
 std::string WorkArea::focusName() const {
@@ -510,70 +498,6 @@ void WorkArea::eval(const Action& action, const Condition& forCondition,
     if (!forCondition || forCondition()) action();
     skip(1);
   }
-}
-
-// ---- Filter and counts -------------------------------------------------------
-
-void WorkArea::setFilter(Condition condition) {
-  m_filter = std::move(condition);
-  m_lazyTests = 0;
-  m_visibleValid = false;
-  m_prefixValid = false;
-}
-
-void WorkArea::clearFilter() { setFilter({}); }
-
-bool WorkArea::passesFilter() {
-  if (!m_filter) return true;
-  return m_eof ? m_filter() : evaluateAt(m_recno, m_filter);
-}
-
-bool WorkArea::hasKey() const { return !m_eof && positionOf(m_recno) >= 0; }
-
-void WorkArea::ensureVisibility() {
-  const bool hide = SETDELETED();
-  if (m_visibleValid && m_visibleHidesDeleted == hide) return;
-  m_visibleValid = false;
-  m_prefixValid = false;
-  const std::uint32_t count = m_table->recordCount();
-  if (m_filter) m_table->prefetch();
-  resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
-  for (std::uint32_t r = 1; r <= count; ++r)
-    m_visible[r] = (!(hide && m_table->deleted(r)) && (!m_filter || evaluateAt(r, m_filter))) ? 1 : 0;
-  m_visibleHidesDeleted = hide;
-  m_visibleValid = true;
-}
-
-void WorkArea::ensurePrefix() {
-  ensureVisibility();
-  if (m_prefixValid) return;
-  const std::size_t size = orderSize();
-  const std::uint32_t count = m_table->recordCount();
-  if (m_prefix.size() != size + 1) resizeFresh(m_prefix, size + 1, 0u);
-  std::uint32_t seen = 0;
-  for (std::size_t p = 0; p < size; ++p) {
-    m_prefix[p] = seen;
-    const std::uint32_t r = recordAt(p);
-    if (r >= 1 && r <= count && m_visible[r]) ++seen;
-  }
-  m_prefix[size] = seen;
-  m_prefixValid = true;
-}
-
-std::uint32_t WorkArea::keyNo() {
-  if (m_eof) return 0;
-  const long p = positionOf(m_recno);
-  if (p < 0) return 0;
-  if (!m_filter) return static_cast<std::uint32_t>(p + 1);
-  ensurePrefix();
-  if (!m_visible[m_recno]) return 0;
-  return m_prefix[static_cast<std::size_t>(p)] + 1;
-}
-
-std::uint32_t WorkArea::keyCount() {
-  if (!m_filter) return static_cast<std::uint32_t>(orderSize());
-  ensurePrefix();
-  return m_prefix[orderSize()];
 }
 
 }  // namespace quorvat::engine

@@ -13,7 +13,9 @@
 // visibility record by record until they have tested a quarter of the table
 // under one filter; from then on, as counts do, they use the map. Counts under a filter (ORDKEYNO, ORDKEYCOUNT)
 // use a visibility map evaluated once per filter in record order, and per
-// order a prefix count of visible keys, so a key position costs O(1).
+// order a prefix count of visible keys, so a key position costs O(1). The
+// prefix counts of every order used under the filter are kept until the
+// filter changes: switching orders back and forth does not rebuild them.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +104,7 @@ class WorkArea {
   void locateAfter(long position);
   void ensureVisibility();
   void ensurePrefix();
+  void dropPrefixes();
   void forgetIndex(CdxIndex* index);
   std::unique_ptr<CdxIndex> openIndexFile(const std::string& host, const std::string& display,
                                           bool checkWritable);
@@ -114,6 +117,7 @@ class WorkArea {
   bool m_hasProduction = false;
   int m_file = -1;  // controlling order: index file and tag, -1 for record order
   int m_tag = -1;
+  const CdxIndex* m_focusIndex = nullptr;  // of the controlling tag
   const std::vector<std::uint32_t>* m_records = nullptr;  // of the controlling tag
   const std::vector<std::uint32_t>* m_positions = nullptr;
   std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_positionCache;
@@ -126,13 +130,14 @@ class WorkArea {
   Condition m_filter;
   Condition m_locate;
 
-  // Visibility map (index = record number) and prefix counts of the
-  // controlling order, with what they were built for.
+  // Visibility map (index = record number), with what it was built for, and
+  // per order (index file and tag; null and -1 for record order) the prefix
+  // counts of visible keys under it. Both go when the filter changes.
   std::vector<std::uint8_t> m_visible;
   bool m_visibleValid = false;
   bool m_visibleHidesDeleted = false;
-  std::vector<std::uint32_t> m_prefix;
-  bool m_prefixValid = false;
+  std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_prefixes;
+  const std::vector<std::uint32_t>* m_prefix = nullptr;  // the controlling order's, once built
   std::uint32_t m_lazyTests = 0;  // filter tests made by moves since the filter was set
 };
 

@@ -1,0 +1,82 @@
+#include "app/data/engine/work_area.h"
+
+#include "app/data/engine/fresh_array.h"
+#include "app/data/engine/text.h"
+
+namespace quorvat::engine {
+
+// ---- Filter and counts -------------------------------------------------------
+
+void WorkArea::setFilter(Condition condition) {
+  m_filter = std::move(condition);
+  m_lazyTests = 0;
+  m_visibleValid = false;
+  dropPrefixes();
+}
+
+void WorkArea::clearFilter() { setFilter({}); }
+
+bool WorkArea::passesFilter() {
+  if (!m_filter) return true;
+  return m_eof ? m_filter() : evaluateAt(m_recno, m_filter);
+}
+
+bool WorkArea::hasKey() const { return !m_eof && positionOf(m_recno) >= 0; }
+
+void WorkArea::dropPrefixes() {
+  m_prefixes.clear();
+  m_prefix = nullptr;
+}
+
+void WorkArea::ensureVisibility() {
+  const bool hide = SETDELETED();
+  if (m_visibleValid && m_visibleHidesDeleted == hide) return;
+  m_visibleValid = false;
+  dropPrefixes();
+  const std::uint32_t count = m_table->recordCount();
+  if (m_filter) m_table->prefetch();
+  resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
+  for (std::uint32_t r = 1; r <= count; ++r)
+    m_visible[r] = (!(hide && m_table->deleted(r)) && (!m_filter || evaluateAt(r, m_filter))) ? 1 : 0;
+  m_visibleHidesDeleted = hide;
+  m_visibleValid = true;
+}
+
+// The prefix counts of the controlling order: built once per order while the
+// visibility map stands, kept across changes of order.
+void WorkArea::ensurePrefix() {
+  ensureVisibility();
+  if (m_prefix) return;
+  std::vector<std::uint32_t>& prefix = m_prefixes[{m_focusIndex, m_tag}];
+  const std::size_t size = orderSize();
+  if (prefix.size() != size + 1) {
+    const std::uint32_t count = m_table->recordCount();
+    resizeFresh(prefix, size + 1, 0u);
+    std::uint32_t seen = 0;
+    for (std::size_t p = 0; p < size; ++p) {
+      prefix[p] = seen;
+      const std::uint32_t r = recordAt(p);
+      if (r >= 1 && r <= count && m_visible[r]) ++seen;
+    }
+    prefix[size] = seen;
+  }
+  m_prefix = &prefix;
+}
+
+std::uint32_t WorkArea::keyNo() {
+  if (m_eof) return 0;
+  const long p = positionOf(m_recno);
+  if (p < 0) return 0;
+  if (!m_filter) return static_cast<std::uint32_t>(p + 1);
+  ensurePrefix();
+  if (!m_visible[m_recno]) return 0;
+  return (*m_prefix)[static_cast<std::size_t>(p)] + 1;
+}
+
+std::uint32_t WorkArea::keyCount() {
+  if (!m_filter) return static_cast<std::uint32_t>(orderSize());
+  ensurePrefix();
+  return (*m_prefix)[orderSize()];
+}
+
+}  // namespace quorvat::engine
