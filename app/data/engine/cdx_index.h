@@ -29,13 +29,16 @@ struct CdxTagInfo {
   std::uint32_t headerOffset = 0;
 };
 
-// The keys of one tag, sorted ascending by key bytes and, among equal keys,
-// by record number: keys[i * keyLength .. ] belongs to records[i].
+// The keys of one tag: keys[i * keyLength .. ] belongs to records[i]. With
+// `order` empty they are sorted ascending by key bytes and, among equal
+// keys, by record number; otherwise order[0], order[1], ... are the places
+// of the keys in that order (see sortKeyOrder).
 struct SortedKeys {
   std::uint16_t keyLength = 0;
   KeyType type = KeyType::Character;
   std::vector<char> keys;
   std::vector<std::uint32_t> records;
+  std::vector<std::uint32_t> order;
 };
 
 // The key type of a tag when the caller does not say: the file does not
@@ -100,9 +103,12 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        std::uint32_t highestRecord);
 
 // Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
-// record number, using several threads for large inputs.
+// record number, using several threads for large inputs; `order` ends empty.
 // REQUIRES: keys.keys.size() == keys.records.size() * keys.keyLength.
 void sortKeys(SortedKeys& keys);
+// The same order, given in keys.order; the keys and records stay in place
+// (no second copy of the key bytes is made).
+void sortKeyOrder(SortedKeys& keys);
 
 // Key encodings (all compare as unsigned bytes).
 std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0

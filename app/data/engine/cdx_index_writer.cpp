@@ -9,8 +9,9 @@
 //   ...    the old file's other pages, byte for byte
 //   H      the new tag's header (H = the old file's size; 0x600 in a new file)
 //   H+1024 the new tag's leaves, then its interior levels, the root last
-// The bytes go to a temporary file in the same folder, which is flushed to
-// disk and then renamed over the old name.
+// The bytes go to a temporary file in the same folder, the tag's pages as
+// they are built (the two headers last, once the roots are known); the file
+// is flushed to disk and then renamed over the old name.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,17 @@ class TempFile {
     }
   }
 
+  // Bytes over ones already written (the headers, once the roots are known).
+  void writeAt(std::size_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(n == 0 ? ENOSPC : errno);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      offset += static_cast<std::size_t>(n);
+    }
+  }
+
   void commit() {
     if (::fsync(m_fd) != 0) fail();
     const int fd = m_fd;
@@ -147,36 +159,22 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   if (firstFree % kPageSize != 0 || firstFree + 2 * kHeaderSize >= kNoPage)
     throw std::invalid_argument("writeIndexWithTag: index file too large");
   const auto tagHeader = static_cast<std::uint32_t>(firstFree);
-  CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
-  for (std::size_t i = 0; i < keys.records.size(); ++i)
-    builder.add(std::string_view(keys.keys.data() + i * keys.keyLength, keys.keyLength), keys.records[i]);
-  CdxTagBuilder::Result tag = builder.finish();
+  const std::size_t n = keys.records.size();
+  if (!keys.order.empty() && keys.order.size() != n)
+    throw std::invalid_argument("writeIndexWithTag: the key order does not match the record count");
 
-  TagHeader th;
-  th.root = tag.root;
-  th.keyLength = keys.keyLength;
-  th.options = kPlainTagOptions;
-  th.keyExpr = std::string(keyExpr);
   std::string padded = tagName;
   padded.resize(kDirectoryKeyLength, ' ');
   directory.push_back({padded, tagHeader});
-
   // The directory stays at 0x400 when it fits one page and was there before.
   const bool oldDirectoryAt400 = !existing || loadLe32(asBytes(old), 0) == kHeaderSize;
   CdxTagBuilder::Result dir = buildDirectory(directory, static_cast<std::uint32_t>(kHeaderSize));
-  const std::size_t tagEnd = firstFree + kHeaderSize + tag.pages.size();
   const bool dirAt400 = oldDirectoryAt400 && dir.pages.size() == kPageSize;
-  if (!dirAt400) {
-    if (tagEnd >= kNoPage) throw std::invalid_argument("writeIndexWithTag: index file too large");
-    dir = buildDirectory(directory, static_cast<std::uint32_t>(tagEnd));
-  }
-  TagHeader dh;
-  dh.root = dir.root;
-  dh.keyLength = kDirectoryKeyLength;
-  dh.options = kDirectoryOptions;
 
+  // Everything before the new tag's pages, with the two headers left blank
+  // until the roots are known; then the tag's pages as they are built.
   TempFile out(path, displayName);
-  out.write(headerBytes(dh));
+  out.write(std::string(kHeaderSize, '\0'));
   if (dirAt400)
     out.write(dir.pages);
   else if (existing)
@@ -184,9 +182,37 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   else
     out.write(std::string(kPageSize, '\0'));
   if (existing) out.write(old.substr(kHeaderSize + kPageSize));
-  out.write(headerBytes(th));
+  out.write(std::string(kHeaderSize, '\0'));
+
+  CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
+  builder.streamTo([&out](std::string_view pages) { out.write(pages); });
+  const std::size_t length = keys.keyLength;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = keys.order.empty() ? i : keys.order[i];
+    if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+    builder.add(std::string_view(keys.keys.data() + at * length, length), keys.records[at]);
+  }
+  const CdxTagBuilder::Result tag = builder.finish();
   out.write(tag.pages);
-  if (!dirAt400) out.write(dir.pages);
+
+  if (!dirAt400) {
+    const std::size_t tagEnd = firstFree + kHeaderSize + tag.size;
+    if (tagEnd >= kNoPage) throw std::invalid_argument("writeIndexWithTag: index file too large");
+    dir = buildDirectory(directory, static_cast<std::uint32_t>(tagEnd));
+    out.write(dir.pages);
+  }
+
+  TagHeader th;
+  th.root = tag.root;
+  th.keyLength = keys.keyLength;
+  th.options = kPlainTagOptions;
+  th.keyExpr = std::string(keyExpr);
+  out.writeAt(firstFree, headerBytes(th));
+  TagHeader dh;
+  dh.root = dir.root;
+  dh.keyLength = kDirectoryKeyLength;
+  dh.options = kDirectoryOptions;
+  out.writeAt(0, headerBytes(dh));
   out.commit();
 }
 

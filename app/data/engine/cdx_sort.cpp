@@ -5,8 +5,10 @@
 // those integers, then by the rest of the key (memcmp), then by record number.
 // Large inputs are sample-sorted on several threads: a sorted sample of the
 // first 8 bytes gives bucket bounds, every item is counted into its bucket and then written
-// straight to its bucket's place, the buckets are sorted independently, and
-// the keys are gathered into the caller's arrays in the new order.
+// straight to its bucket's place, and the buckets are sorted independently.
+// The result is the order of the input's places (sortKeyOrder); the keys
+// themselves stay where they are, so no copy of them is made. sortKeys
+// gathers them afterwards for callers that want them moved.
 //
 // Scratch memory is an anonymous map with huge pages asked for, touched by
 // all threads at once: fresh small pages cost far more than the sort itself.
@@ -100,21 +102,18 @@ void inParts(std::size_t n, unsigned parts, Body body) {
 
 constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 
-void sortSmall(SortedKeys& k) {
+std::vector<std::uint32_t> sortSmall(const SortedKeys& k) {
   const std::size_t n = k.records.size(), length = k.keyLength;
   const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
   std::vector<Item> items(n);
   for (std::size_t i = 0; i < n; ++i) items[i] = itemAt(keys, k.records.data(), length, i);
   std::sort(items.begin(), items.end(), ItemLess{keys, length});
-  std::vector<char> sorted(k.keys.size());
-  for (std::size_t p = 0; p < n; ++p) {
-    std::memcpy(sorted.data() + p * length, keys + std::size_t{items[p].index} * length, length);
-    k.records[p] = items[p].record;
-  }
-  k.keys.swap(sorted);
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t p = 0; p < n; ++p) order[p] = items[p].index;
+  return order;
 }
 
-void sortLarge(SortedKeys& k, unsigned parts) {
+std::vector<std::uint32_t> sortLarge(const SortedKeys& k, unsigned parts) {
   const std::size_t n = k.records.size(), length = k.keyLength;
   const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
   const std::uint32_t* records = k.records.data();
@@ -136,11 +135,9 @@ void sortLarge(SortedKeys& k, unsigned parts) {
 
   const std::size_t itemBytes = n * sizeof(Item);
   const std::size_t bucketBytes = (n * sizeof(std::uint16_t) + 63) & ~std::size_t{63};
-  const std::size_t copyBytes = length > 16 ? k.keys.size() : 0;
-  Scratch scratch(itemBytes + bucketBytes + copyBytes);
+  Scratch scratch(itemBytes + bucketBytes);
   auto* items = reinterpret_cast<Item*>(scratch.data());
   auto* bucketOf = reinterpret_cast<std::uint16_t*>(scratch.data() + itemBytes);
-  auto* keyCopy = reinterpret_cast<unsigned char*>(scratch.data() + itemBytes + bucketBytes);
 
   // Count each slice's items per bucket, then write them to their places.
   std::vector<std::vector<std::size_t>> counts(parts, std::vector<std::size_t>(buckets, 0));
@@ -175,41 +172,38 @@ void sortLarge(SortedKeys& k, unsigned parts) {
       std::sort(items + bucketStart[b], items + bucketStart[b + 1], less);
   });
 
-  // Gather. Keys of up to 16 bytes are held whole in the items; longer ones
-  // are copied from a snapshot of the input.
-  if (copyBytes) {
-    inParts(k.keys.size(), parts, [&](std::size_t begin, std::size_t end, unsigned) {
-      std::memcpy(keyCopy + begin, keys + begin, end - begin);
-    });
-  }
-  auto* out = reinterpret_cast<unsigned char*>(k.keys.data());
+  std::vector<std::uint32_t> order(n);
   inParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned) {
-    for (std::size_t p = begin; p < end; ++p) {
-      const Item& it = items[p];
-      if (copyBytes) {
-        std::memcpy(out + p * length, keyCopy + std::size_t{it.index} * length, length);
-      } else {
-        for (std::size_t b = 0; b < length; ++b)
-          out[p * length + b] = static_cast<unsigned char>(b < 8 ? it.prefix >> (56 - 8 * b)
-                                                                 : it.second >> (56 - 8 * (b - 8)));
-      }
-      k.records[p] = it.record;
-    }
+    for (std::size_t p = begin; p < end; ++p) order[p] = items[p].index;
   });
+  return order;
 }
 
 }  // namespace
 
-void sortKeys(SortedKeys& keys) {
+void sortKeyOrder(SortedKeys& keys) {
+  keys.order.clear();
   if (keys.keyLength == 0 || keys.keys.size() != keys.records.size() * keys.keyLength)
     throw std::invalid_argument("sortKeys: key bytes do not match the record count");
   if (keys.records.size() > 0xFFFFFFFFu) throw std::invalid_argument("sortKeys: too many keys");
   const std::size_t n = keys.records.size();
   const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  if (n < kParallelFrom || cores == 1)
-    sortSmall(keys);
-  else
-    sortLarge(keys, cores);
+  keys.order = n < kParallelFrom || cores == 1 ? sortSmall(keys) : sortLarge(keys, cores);
+}
+
+void sortKeys(SortedKeys& keys) {
+  sortKeyOrder(keys);
+  const std::size_t n = keys.records.size(), length = keys.keyLength;
+  std::vector<char> sorted(keys.keys.size());
+  std::vector<std::uint32_t> records(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    const std::size_t from = keys.order[p];
+    std::memcpy(sorted.data() + p * length, keys.keys.data() + from * length, length);
+    records[p] = keys.records[from];
+  }
+  keys.keys.swap(sorted);
+  keys.records.swap(records);
+  keys.order.clear();
 }
 
 }  // namespace quorvat::engine

@@ -1,5 +1,6 @@
 #include "app/data/engine/cdx_tag_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -25,9 +26,23 @@ CdxTagBuilder::CdxTagBuilder(std::uint16_t keyLength, KeyType type, std::uint32_
 }
 
 std::uint32_t CdxTagBuilder::nextOffset() const {
-  const std::uint64_t at = std::uint64_t{m_firstPage} + m_pages.size();
+  const std::uint64_t at = std::uint64_t{m_firstPage} + m_sent + m_pages.size();
   if (at + kPageSize >= kNoPage) throw std::length_error("index file larger than 4 GB");
   return static_cast<std::uint32_t>(at);
+}
+
+void CdxTagBuilder::streamTo(Sink sink, std::size_t batchBytes) {
+  m_sink = std::move(sink);
+  m_batchBytes = std::max(batchBytes, kPageSize);
+}
+
+void CdxTagBuilder::appendPage(const std::string& page) {
+  m_pages += page;
+  if (m_sink && m_pages.size() >= m_batchBytes) {
+    m_sink(m_pages);
+    m_sent += m_pages.size();
+    m_pages.clear();
+  }
 }
 
 void CdxTagBuilder::add(std::string_view key, std::uint32_t record) {
@@ -58,7 +73,7 @@ void CdxTagBuilder::flushLeaf(bool last) {
   std::string page(kPageSize, '\0');
   m_leaf.finish(root ? kAttributeLeaf | kAttributeRoot : kAttributeLeaf, left, right,
                 asMutableBytes(page));
-  m_pages += page;
+  appendPage(page);
   if (m_leaf.count() > 0)
     m_children.push_back({std::string(m_leaf.lastKey()), m_leaf.lastRecord(), at});
   else
@@ -89,13 +104,14 @@ CdxTagBuilder::Result CdxTagBuilder::finish() {
         node.entries.push_back({level[i].key, level[i].record, level[i].offset});
       std::string page(kPageSize, '\0');
       encodeInterior(node, m_keyLength, asMutableBytes(page));
-      m_pages += page;
+      appendPage(page);
       up.push_back({level[end - 1].key, level[end - 1].record, at});
     }
     level = std::move(up);
     ++result.levels;
   }
   result.root = level.front().offset;
+  result.size = m_sent + m_pages.size();
   result.pages = std::move(m_pages);
   return result;
 }

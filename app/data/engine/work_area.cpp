@@ -213,13 +213,16 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
       keys.records[r - 1] = r;
     }
   }
-  sortKeys(keys);
-
+  // The keys stay in record order; the sort gives their order, and the
+  // writer takes them through it. They go before the new file is opened.
+  sortKeyOrder(keys);
   CdxIndex* existing = slot >= 0 ? m_indexes[static_cast<std::size_t>(slot)].index.get() : nullptr;
   writeIndexWithTag(host, display, existing, name, keyText, keys, count);
+  const KeyType type = keys.type;
+  keys = SortedKeys{};
   if (creating && production) m_table->markIndexed();
 
-  m_createdKeyTypes[name] = keys.type;
+  m_createdKeyTypes[name] = type;
   std::unique_ptr<CdxIndex> reopened = openIndexFile(host, display, false);
   setFocus("");  // drops the views into the old file's arrays
   if (existing) forgetIndex(existing);
