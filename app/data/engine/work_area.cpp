@@ -437,37 +437,46 @@ bool WorkArea::seek(std::string_view key, bool soft) {
   return m_found;
 }
 
+// One pass in record order (sequential reads) in either case: in record
+// order it stops at the first hit after `after`; in a tag's order it keeps
+// the hit with the lowest position after `after`. The per-record work is a
+// look at the position, the deleted flag or visibility map, and the
+// condition, called on the record in place.
 void WorkArea::locateAfter(long after) {
   m_bof = false;
   m_found = false;
   const std::uint32_t count = m_table->recordCount();
-  if (!m_positions) {
-    for (std::uint32_t r = static_cast<std::uint32_t>(after + 2); r <= count; ++r) {
-      if (visible(r) && evaluateAt(r, m_locate)) {
-        m_found = true;
-        setCurrent(r);
-        return;
+  const std::uint32_t* positions = m_positions ? m_positions->data() : nullptr;
+  const bool hide = SETDELETED();
+  std::uint32_t best = 0;  // the hit: its record in record order, position + 1 in a tag's
+  {
+    PositionGuard guard(m_recno, m_eof);
+    const std::uint32_t first = positions ? 1 : static_cast<std::uint32_t>(after + 2);
+    for (std::uint32_t r = first; r <= count; ++r) {
+      std::uint32_t p1 = 0;
+      if (positions) {
+        p1 = positions[r];
+        if (p1 == 0 || static_cast<long>(p1) - 1 <= after || (best != 0 && p1 >= best)) continue;
       }
+      // Without a filter the deleted flag decides; with one, visible() tests
+      // it (and turns to the visibility map when that pays).
+      if (m_filter ? !visible(r) : hide && m_table->deleted(r)) continue;
+      m_recno = r;
+      m_eof = false;
+      if (!m_locate()) continue;
+      if (!positions) {
+        best = r;
+        break;
+      }
+      best = p1;
     }
-    goEof();
-    return;
-  }
-  // In a tag's order: scan in record order (sequential reads) and keep the
-  // hit with the lowest position after `after`.
-  const std::vector<std::uint32_t>& positions = *m_positions;
-  std::uint32_t best = 0;  // position + 1 of the best hit so far, 0 for none
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    const std::uint32_t p1 = positions[r];
-    if (p1 == 0 || static_cast<long>(p1) - 1 <= after) continue;
-    if (best != 0 && p1 >= best) continue;
-    if (visible(r) && evaluateAt(r, m_locate)) best = p1;
   }
   if (best == 0) {
     goEof();
     return;
   }
   m_found = true;
-  setCurrent(recordAt(best - 1));
+  setCurrent(positions ? recordAt(best - 1) : best);
 }
 
 void WorkArea::locate(Condition condition) {

@@ -155,11 +155,28 @@ TEST_P(CdxRoundTrip, WrittenTagReadsBackInModelOrder) {
 
   CdxTagBuilder builder(shape.keyLength, shape.type, testing::highestOf(model), 0xA00);
   for (const auto& [k, r] : model) builder.add(k, r);
-  EXPECT_GE(builder.finish().levels, shape.minLevels);
+  const CdxTagBuilder::Result held = builder.finish();
+  EXPECT_GE(held.levels, shape.minLevels);
+  EXPECT_EQ(held.size, held.pages.size());
+  // Pages handed out a page at a time as they are built: the same bytes.
+  CdxTagBuilder streaming(shape.keyLength, shape.type, testing::highestOf(model), 0xA00);
+  std::string sent;
+  streaming.streamTo([&sent](std::string_view pages) { sent += pages; }, 1);
+  for (const auto& [k, r] : model) streaming.add(k, r);
+  const CdxTagBuilder::Result streamed = streaming.finish();
+  EXPECT_EQ(sent + streamed.pages, held.pages);
+  EXPECT_EQ(streamed.size, held.size);
+  EXPECT_EQ(streamed.root, held.root);
 
   testing::ScratchDir dir;
   const std::string path = dir.file("t.cdx");
   writeIndexWithTag(path, "T.CDX", nullptr, "Shape", "expr", keys, testing::highestOf(model));
+  // The keys left in their places and written through their order: the same file.
+  SortedKeys inPlace = testing::toKeys(input, shape.keyLength, shape.type);
+  sortKeyOrder(inPlace);
+  const std::string viaOrder = dir.file("order.cdx");
+  writeIndexWithTag(viaOrder, "T.CDX", nullptr, "Shape", "expr", inPlace, testing::highestOf(model));
+  EXPECT_EQ(testing::readFile(viaOrder), testing::readFile(path));
   KeyType type = shape.type;
   auto index = CdxIndex::open(path, "T.CDX", testing::typeFromContext, &type);
   ASSERT_EQ(index->tags().size(), 1u);

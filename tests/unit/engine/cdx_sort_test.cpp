@@ -50,7 +50,20 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
   }
   const testing::Pairs model = testing::sortedModel(input);
   SortedKeys keys = testing::toKeys(input, c.keyLength, KeyType::Character);
+  // The order alone: keys and records stay where they were given.
+  SortedKeys inPlace = keys;
+  sortKeyOrder(inPlace);
+  ASSERT_EQ(inPlace.order.size(), c.count);
+  EXPECT_EQ(inPlace.keys, keys.keys);
+  EXPECT_EQ(inPlace.records, keys.records);
+  for (std::size_t i = 0; i < c.count; ++i) {
+    const std::size_t at = inPlace.order[i];
+    ASSERT_LT(at, c.count);
+    ASSERT_EQ(inPlace.records[at], model[i].second) << i;
+    ASSERT_EQ(std::string_view(inPlace.keys.data() + at * c.keyLength, c.keyLength), model[i].first) << i;
+  }
   sortKeys(keys);
+  EXPECT_TRUE(keys.order.empty());
   ASSERT_EQ(keys.records.size(), c.count);
   ASSERT_EQ(keys.keys.size(), c.count * c.keyLength);
   for (std::size_t i = 0; i < c.count; ++i) {

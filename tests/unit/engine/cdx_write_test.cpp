@@ -125,6 +125,12 @@ TEST(CdxWrite, RefusesKeysOutOfOrderOrPastTheHighestRecord) {
                std::invalid_argument);
   EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a", testing::toKeys({{"A", 3}}, 1, KeyType::Character), 2),
                std::invalid_argument);
+  // An order of places that is short, points past the keys or leaves them unsorted.
+  for (const std::vector<std::uint32_t>& order : {std::vector<std::uint32_t>{0}, {0, 2}, {0, 1}}) {
+    SortedKeys keys = testing::toKeys({{"B", 1}, {"A", 2}}, 1, KeyType::Character);
+    keys.order = order;
+    EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a", keys, 2), std::invalid_argument);
+  }
   EXPECT_TRUE(dir.entries().empty());
 }
 
