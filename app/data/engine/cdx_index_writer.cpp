@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data/engine/cdx_gather.h"
 #include "app/data/engine/cdx_index.h"
 #include "app/data/engine/cdx_page.h"
 #include "app/data/engine/cdx_tag_builder.h"
@@ -187,10 +188,23 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
   builder.streamTo([&out](std::string_view pages) { out.write(pages); });
   const std::size_t length = keys.keyLength;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = keys.order.empty() ? i : keys.order[i];
-    if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
-    builder.add(std::string_view(keys.keys.data() + at * length, length), keys.records[at]);
+  if (keys.order.empty()) {
+    for (std::size_t i = 0; i < n; ++i)
+      builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
+  } else {
+    for (const std::uint32_t at : keys.order)
+      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+    // Keys taken through the order lie out of place: they are gathered a
+    // batch at a time on several threads, then added in order.
+    constexpr std::size_t kBatch = std::size_t{1} << 16;
+    std::vector<char> batchKeys(std::min(n, kBatch) * length);
+    std::vector<std::uint32_t> batchRecords(std::min(n, kBatch));
+    for (std::size_t from = 0; from < n; from += kBatch) {
+      const std::size_t count = std::min(kBatch, n - from);
+      gatherSorted(keys, from, count, batchKeys.data(), batchRecords.data());
+      for (std::size_t i = 0; i < count; ++i)
+        builder.add(std::string_view(batchKeys.data() + i * length, length), batchRecords[i]);
+    }
   }
   const CdxTagBuilder::Result tag = builder.finish();
   out.write(tag.pages);

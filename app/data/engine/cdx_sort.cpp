@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/data/engine/cdx_gather.h"
 #include "app/data/engine/cdx_index.h"
 
 namespace quorvat::engine {
@@ -191,16 +192,29 @@ void sortKeyOrder(SortedKeys& keys) {
   keys.order = n < kParallelFrom || cores == 1 ? sortSmall(keys) : sortLarge(keys, cores);
 }
 
+void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, char* outKeys,
+                  std::uint32_t* outRecords) {
+  const std::size_t length = keys.keyLength;
+  const auto gather = [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const std::size_t at = keys.order.empty() ? from + p : keys.order[from + p];
+      std::memcpy(outKeys + p * length, keys.keys.data() + at * length, length);
+      outRecords[p] = keys.records[at];
+    }
+  };
+  // Out-of-place reads are what costs: spread them over the cores.
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  if (count < kParallelFrom / 4 || cores == 1)
+    gather(0, count, 0);
+  else
+    inParts(count, cores, gather);
+}
+
 void sortKeys(SortedKeys& keys) {
   sortKeyOrder(keys);
-  const std::size_t n = keys.records.size(), length = keys.keyLength;
   std::vector<char> sorted(keys.keys.size());
-  std::vector<std::uint32_t> records(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t from = keys.order[p];
-    std::memcpy(sorted.data() + p * length, keys.keys.data() + from * length, length);
-    records[p] = keys.records[from];
-  }
+  std::vector<std::uint32_t> records(keys.records.size());
+  gatherSorted(keys, 0, records.size(), sorted.data(), records.data());
   keys.keys.swap(sorted);
   keys.records.swap(records);
   keys.order.clear();

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "app/data/engine/cdx_index.h"
@@ -100,6 +102,31 @@ TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
   EXPECT_GT(f[0x400 + 20], 16) << "record bits of the directory leaf";
   expectTag(*index, "JUG", jug);
   expectTag(*index, "ELO", elo);
+}
+
+// Keys left in record order and written through their sorted order, in
+// several batches with a short last one, over a first tag and as a second one.
+TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
+  testing::ScratchDir dir;
+  const std::uint32_t n = 150000;
+  Pairs jug = names(n), elo = ratings(n);
+  std::mt19937 rng(5);
+  std::shuffle(jug.begin(), jug.end(), rng);
+  std::shuffle(elo.begin(), elo.end(), rng);
+  const std::string sortedPath = dir.file("sorted.cdx"), orderPath = dir.file("order.cdx");
+  for (const std::string& path : {sortedPath, orderPath}) {
+    SortedKeys first = testing::toKeys(jug, 33, KeyType::Character);
+    SortedKeys second = testing::toKeys(elo, 8, KeyType::Numeric);
+    const bool throughOrder = path == orderPath;
+    for (SortedKeys* k : {&first, &second}) throughOrder ? sortKeyOrder(*k) : sortKeys(*k);
+    writeIndexWithTag(path, "T.CDX", nullptr, "JUG", "upper(listaelo->Jug)", first, n);
+    auto one = CdxIndex::open(path, "T.CDX", players);
+    writeIndexWithTag(path, "T.CDX", one.get(), "ELO", "5000-listaelo->Elo", second, n);
+  }
+  EXPECT_EQ(testing::readFile(orderPath), testing::readFile(sortedPath));
+  auto index = CdxIndex::open(orderPath, "T.CDX", players);
+  expectTag(*index, "JUG", testing::sortedModel(jug));
+  expectTag(*index, "ELO", testing::sortedModel(elo));
 }
 
 TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {

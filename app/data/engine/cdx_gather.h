@@ -1,0 +1,18 @@
+// Taking sorted keys out of their places, on several threads for large runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/data/engine/cdx_index.h"
+
+namespace quorvat::engine {
+
+// Copies the keys at sorted positions [from, from + count) of `keys` (through
+// keys.order, or as they lie when it is empty) to `outKeys` (count *
+// keyLength bytes) and their records to `outRecords`.
+// REQUIRES: from + count <= keys.records.size(); every order entry < that size.
+void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, char* outKeys,
+                  std::uint32_t* outRecords);
+
+}  // namespace quorvat::engine
