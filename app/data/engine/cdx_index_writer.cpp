@@ -13,12 +13,14 @@
 // they are built (the two headers last, once the roots are known); the file
 // is flushed to disk and then renamed over the old name.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +61,24 @@ std::string headerBytes(const TagHeader& h) {
   encodeTagHeader(h, asMutableBytes(bytes));
   return bytes;
 }
+
+// Anonymous memory of its own for a passing buffer, given back to the
+// system at once (heap blocks of this size tend to stay with the process).
+class MappedBuffer {
+ public:
+  explicit MappedBuffer(std::size_t bytes) : m_size(std::max<std::size_t>(bytes, 1)) {
+    m_data = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m_data == MAP_FAILED) throw std::bad_alloc();
+  }
+  ~MappedBuffer() { ::munmap(m_data, m_size); }
+  MappedBuffer(const MappedBuffer&) = delete;
+  MappedBuffer& operator=(const MappedBuffer&) = delete;
+  char* data() const { return static_cast<char*>(m_data); }
+
+ private:
+  std::size_t m_size;
+  void* m_data;
+};
 
 // A file being written under a temporary name; removed unless committed.
 class TempFile {
@@ -195,15 +215,19 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
     for (const std::uint32_t at : keys.order)
       if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
     // Keys taken through the order lie out of place: they are gathered a
-    // batch at a time on several threads, then added in order.
-    constexpr std::size_t kBatch = std::size_t{1} << 16;
-    std::vector<char> batchKeys(std::min(n, kBatch) * length);
-    std::vector<std::uint32_t> batchRecords(std::min(n, kBatch));
+    // batch of about 8 MB at a time on several threads, then added in order
+    // (few batches: each one waits for its slowest thread).
+    const std::size_t kBatch = std::clamp<std::size_t>((std::size_t{8} << 20) / length, std::size_t{1} << 16,
+                                                       std::size_t{1} << 18);
+    const std::size_t batch = std::min(n, kBatch);
+    const MappedBuffer buffer(batch * (length + sizeof(std::uint32_t)));
+    char* batchKeys = buffer.data();
+    auto* batchRecords = reinterpret_cast<std::uint32_t*>(buffer.data() + batch * length);
     for (std::size_t from = 0; from < n; from += kBatch) {
       const std::size_t count = std::min(kBatch, n - from);
-      gatherSorted(keys, from, count, batchKeys.data(), batchRecords.data());
+      gatherSorted(keys, from, count, batchKeys, batchRecords);
       for (std::size_t i = 0; i < count; ++i)
-        builder.add(std::string_view(batchKeys.data() + i * length, length), batchRecords[i]);
+        builder.add(std::string_view(batchKeys + i * length, length), batchRecords[i]);
     }
   }
   const CdxTagBuilder::Result tag = builder.finish();
