@@ -147,6 +147,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(link->height(), 18);
     QCOMPARE(link->width(), QFontMetrics(link->font()).horizontalAdvance(link->text()));
     QVERIFY(link->font().underline());
+    // The whole address shows inside the window, frame allowed for.
+    QVERIFY2(link->geometry().right() < 675 - 8, qPrintable(QString::number(link->geometry().right())));
 
     // The list and its own scroll bar fill the rectangle 5,5 654 x 180.
     QTableWidget* table = browse();
