@@ -87,6 +87,8 @@ void ToolkitWindow::refitWhenFramed() {
 void ToolkitWindow::closeEvent(QCloseEvent* event) {
   event->ignore();  // the toolkit destroys its windows itself
   if (escapeHeld()) return;
+  // A window disabled behind a modal one takes no input, its close box included.
+  if (event->spontaneous() && !isEnabled()) return;
   WindowEntry* entry = entryOf(this);
   if (!entry) {
     event->accept();

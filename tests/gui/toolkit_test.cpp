@@ -311,6 +311,69 @@ class ToolkitTest : public QObject {
     QCOMPARE(m_watch.exitCode, std::optional<int>(0));  // the loop ended by releasing all windows
   }
 
+  void nestedModalWindowsGiveBackWhatTheyTook() {
+    defineMain();
+    bool firstTabStopFocused = false;
+    insideMainLoop("FrmMain", [&] {
+      DEFINEWINDOW({.name = "Form_1", .title = "F", .width = 300, .height = 200, .kind = WindowKind::Modal});
+      DEFINELABEL({.name = "lblA", .text = "A"});
+      DEFINETEXTBOX({.name = "txtFirst", .x = 5, .y = 30});
+      DEFINEBUTTON({.name = "btnTorneos", .caption = "T", .x = 5, .y = 60, .action = [&] {
+                      DEFINEWINDOW({.name = "Frmtorn", .title = "T", .width = 700, .height = 400,
+                                    .kind = WindowKind::Modal});
+                      // The outer height can be read while the window is being defined.
+                      const int h = static_cast<int>(asNumber(GETPROPERTY("Frmtorn", "Height")));
+                      DEFINEFRAME({.name = "Frame1", .x = 5, .y = h - 70, .width = 680, .height = 1});
+                      DEFINEBUTTON({.name = "btnCancel", .x = 5, .y = h - 65, .width = 30, .height = 25,
+                                    .picture = "salir", .action = [] { DOMETHOD("Frmtorn", "Release"); }});
+                      ENDWINDOW();
+                      QTimer::singleShot(0, [] {
+                        QVERIFY(!topLevel("FrmMain")->isEnabled());
+                        QVERIFY(!topLevel("Form_1")->isEnabled());
+                        auto* close = child<QPushButton>("Frmtorn", "btnCancel");
+                        QVERIFY(close);
+                        QCOMPARE(close->geometry(), QRect(5, 335, 30, 25));
+                        close->click();
+                      });
+                      DOMETHOD("Frmtorn", "Activate");
+                      QVERIFY(!ISWINDOWDEFINED("Frmtorn"));
+                      QVERIFY(topLevel("Form_1")->isEnabled());
+                      QVERIFY(!topLevel("FrmMain")->isEnabled());  // still behind Form_1
+                      QMainWindow* form = topLevel("Form_1");
+                      QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
+                      form->close();
+                    }});
+      ENDWINDOW();
+      QTimer::singleShot(0, [&] {
+        firstTabStopFocused = topLevel("Form_1")->focusWidget() == child<QLineEdit>("Form_1", "txtFirst");
+        child<QPushButton>("Form_1", "btnTorneos")->click();
+      });
+      DOMETHOD("Form_1", "Activate");
+      QVERIFY(topLevel("FrmMain")->isEnabled());
+    });
+    QVERIFY(firstTabStopFocused);
+  }
+
+  void hyperlinkOpensItsAddress() {
+    QTemporaryDir bin;
+    const QString record = bin.path() + "/argv";
+    QFile script(bin.path() + "/xdg-open");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".tmp && mv " + record + ".tmp " + record +
+                  "\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+    int clicks = 0, changes = 0;
+    defineForm(&clicks, &changes);
+    topLevel("FrmIdioma")->show();
+    QTest::mouseClick(child<QLabel>("FrmIdioma", "lnkQz"), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(record));
+    qputenv("PATH", oldPath);
+    QCOMPARE(QString::fromStdString(readFile(record)), QString("http://quorvat.example/\n"));
+  }
+
   void closingTheMainWindowReleasesAll() {
     defineMain();
     insideMainLoop("FrmMain", [&] {
