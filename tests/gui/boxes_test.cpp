@@ -323,6 +323,13 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes()[0].text, std::string("Error opening a file INI. DOS ERROR: 32"));
     QCOMPARE(shownBoxes()[0].title, std::string("Information"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
+
+    // A one-digit error number stands right-aligned in two characters.
+    queueAnswer({true, {}});
+    BEGININI((m_dir.path() + "/missing/qz.ini").toStdString());
+    QCOMPARE(shownBoxes().size(), size_t(2));
+    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  2"));
+    QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
   }
 };
 
