@@ -240,8 +240,10 @@ class ToolkitTest : public QObject {
     MENUITEM("&Ver torneos", [&] { ran += 100; }, "mnuTorneos");
     ENDPOPUP();
     ENDMENU();
+    int help = 0;
     DEFINESTATUSBAR(kSmall);
-    STATUSITEM("Runtime & Toolkit", 350);
+    STATUSITEM("Runtime & Toolkit", 350, [&] { help += 1000; });  // "&" and a blank binds no key
+    STATUSITEM("&Help", 100, [&] { ++help; });
     ENDSTATUSBAR();
     ENDWINDOW();
     SETPROPERTY("Form_1", "mnuTorneos", "Enabled", false);
@@ -261,13 +263,25 @@ class ToolkitTest : public QObject {
     auto* bar = window->findChild<QStatusBar*>("StatusBar");
     auto* item = window->findChild<QLabel*>("StatusItem_1");
     QVERIFY(bar && item);
+    auto* second = window->findChild<QLabel*>("StatusItem_2");
+    QVERIFY(second);
     QCOMPARE(item->text(), QString("Runtime & Toolkit"));
-    QTRY_COMPARE(item->width(), bar->width());
-    window->resize(300, 310);  // narrower than the item: it keeps 350 and is cut off
+    // The first item spans what the others leave of the bar.
+    QTRY_COMPARE(item->width(), bar->width() - 100);
+    QCOMPARE(second->geometry(), QRect(bar->width() - 100, 0, 100, bar->height()));
+    window->resize(300, 310);  // too narrow: the first keeps 350 and is cut off
     QTRY_COMPARE(bar->width(), 300);
     QCOMPARE(item->width(), 350);
-    window->resize(700, 310);
+    window->resize(800, 310);
     QTRY_COMPARE(item->width(), 700);
+
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(help, 1);
+    QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(help, 1);
   }
 
   void modalActivationDisablesTheOthers() {
