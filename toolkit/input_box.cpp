@@ -58,17 +58,15 @@ QString InputBox::answer() const { return result() == QDialog::Accepted ? m_fiel
 // Outer width 350 and outer height 115 plus the caption: the client area is
 // what the frame leaves of that, and the box stands centred on the screen.
 void InputBox::fitAndCenter() {
-  const QRect frame = frameGeometry(), inner = geometry();
-  const int left = inner.left() - frame.left(), right = frame.right() - inner.right();
-  const int top = inner.top() - frame.top(), bottom = frame.bottom() - inner.bottom();
-  const int caption = std::max(0, top - bottom);
+  m_margins = frameMargins(this);
+  const int caption = std::max(0, m_margins.top() - m_margins.bottom());
   const int outerHeight = kHeightBelowCaption + caption;
-  setFixedSize(std::max(1, kWidth - left - right), std::max(1, outerHeight - top - bottom));
+  setFixedSize(std::max(1, kWidth - m_margins.left() - m_margins.right()),
+               std::max(1, outerHeight - m_margins.top() - m_margins.bottom()));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
     move(s.x() + (s.width() - kWidth) / 2, s.y() + (s.height() - outerHeight) / 2);
   }
-  if (frame.size() != inner.size()) m_fitted = true;
 }
 
 void InputBox::showEvent(QShowEvent* event) {
@@ -76,11 +74,19 @@ void InputBox::showEvent(QShowEvent* event) {
   fitAndCenter();
   m_field->selectAll();
   m_field->setFocus();
+  watchFrame(this, &m_margins, [this] { fitAndCenter(); });
 }
 
+// The window manager frames the box after it is shown: fit again whenever
+// the frame's margins change.
 void InputBox::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
-  if (!m_fitted && frameGeometry().size() != geometry().size()) fitAndCenter();
+  if (isVisible() && frameMargins(this) != m_margins) fitAndCenter();
+}
+
+void InputBox::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (isVisible() && frameMargins(this) != m_margins) fitAndCenter();
 }
 
 }  // namespace quorvat::toolkit::detail

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 
 class QLineEdit;
 
@@ -17,11 +18,12 @@ class InputBox : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fitAndCenter();
   QLineEdit* m_field;
-  bool m_fitted = false;
+  QMargins m_margins{-1, -1, -1, -1};  // the frame's margins at the last fit
 };
 
 }  // namespace quorvat::toolkit::detail

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -60,9 +61,10 @@ void ToolkitWindow::fitOuterGeometry() {
   WindowEntry* entry = entryOf(this);
   if (!entry || m_fitting) return;
   m_fitting = true;
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize client(std::max(1, entry->outerWidth - frame.width()),
-                     std::max(1, entry->outerHeight - frame.height()));
+  m_margins = frameMargins(this);
+  const QSize client(
+      std::max(1, entry->outerWidth - m_margins.left() - m_margins.right()),
+      std::max(1, entry->outerHeight - m_margins.top() - m_margins.bottom()));
   if (entry->sizable) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -71,13 +73,22 @@ void ToolkitWindow::fitOuterGeometry() {
     setFixedSize(client);
   }
   move(entry->x, entry->y);
-  if (isVisible() && (frame.width() > 0 || frame.height() > 0)) m_fitted = true;
   m_fitting = false;
+}
+
+// The frame's size is known only once the window manager has framed the
+// window, and may change as it does: whenever the margins differ from those
+// of the last fit, the outer size is fitted again. The user's resizes leave
+// the margins as they are.
+void ToolkitWindow::refitWhenFramed() {
+  if (isVisible() && frameMargins(this) != m_margins) fitOuterGeometry();
 }
 
 void ToolkitWindow::closeEvent(QCloseEvent* event) {
   event->ignore();  // the toolkit destroys its windows itself
   if (escapeHeld()) return;
+  // A window disabled behind a modal one takes no input, its close box included.
+  if (event->spontaneous() && !isEnabled()) return;
   WindowEntry* entry = entryOf(this);
   if (!entry) {
     event->accept();
@@ -90,22 +101,41 @@ void ToolkitWindow::closeEvent(QCloseEvent* event) {
   finishWindow(entry);
 }
 
-// The frame's size is known only once the window manager has framed the
-// window: the show, or the first move or resize that the window system
-// reports after it, fits the outer size. Later resizes are the user's.
 void ToolkitWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!m_fitted) fitOuterGeometry();
+  refitWhenFramed();
+  watchFrame(this, &m_margins, [this] { refitWhenFramed(); });
 }
 
 void ToolkitWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (!m_fitted && event->spontaneous() && isVisible()) fitOuterGeometry();
+  refitWhenFramed();
 }
 
 void ToolkitWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!m_fitted && event->spontaneous() && isVisible()) fitOuterGeometry();
+  refitWhenFramed();
+}
+
+void watchFrame(QWidget* window, const QMargins* last, std::function<void()> refit) {
+  auto* timer = new QTimer(window);
+  auto ticks = std::make_shared<int>(0);
+  timer->setInterval(25);
+  QObject::connect(timer, &QTimer::timeout, window, [=] {
+    if (++*ticks >= 40 || !window->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    if (frameMargins(window) != *last) refit();
+  });
+  timer->start();
+}
+
+QMargins frameMargins(const QWidget* window) {
+  const QRect frame = window->frameGeometry(), inner = window->geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                  frame.bottom() - inner.bottom());
 }
 
 // ---- Registry -------------------------------------------------------------------
@@ -160,12 +190,17 @@ void destroyWindow(WindowEntry* entry) {
   all.erase(it);
   if (g_defining == owned.get()) g_defining = nullptr;
   if (owned->loop) owned->loop->quit();
-  // Custom controls go first, while the widgets they drive still exist.
-  for (auto& c : owned->controls) c->custom.reset();
-  if (owned->window) {
-    owned->window->hide();
-    owned->window->deleteLater();
-  }
+  if (owned->window) owned->window->hide();
+  // The window and its controls go once the event being handled is done:
+  // the code running now may be a handler of one of them. Custom controls go
+  // first, while the widgets they drive still exist.
+  std::shared_ptr<WindowEntry> doomed(std::move(owned));
+  auto destroy = [doomed] {
+    for (auto& c : doomed->controls) c->custom.reset();
+    if (doomed->window) delete doomed->window.data();
+  };
+  if (qApp) QMetaObject::invokeMethod(qApp, destroy, Qt::QueuedConnection);
+  else destroy();
 }
 
 ControlEntry& addControl(std::string_view name, ControlKind kind, QWidget* widget) {

@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,8 +75,9 @@ class ToolkitWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void refitWhenFramed();
   std::string m_name;
-  bool m_fitted = false;
+  QMargins m_margins;  // the frame's margins at the last fit
   bool m_fitting = false;
 };
 
@@ -109,6 +112,12 @@ QFont resolveFont(const Font& font);
 QIcon findIcon(std::string_view name);
 // A picture by name; a button's picture looks in the working folder first.
 QPixmap findPicture(std::string_view name, bool fileFirst = false);
+// The frame's margins around a top-level widget (none before it is framed).
+QMargins frameMargins(const QWidget* window);
+// For a second after a window is shown, calls `refit` whenever its frame's
+// margins differ from `last`: window managers frame a window late, and not
+// always with an event that reaches it.
+void watchFrame(QWidget* window, const QMargins* last, std::function<void()> refit);
 // Is the Esc key held down right now?
 bool escapeHeld();
 void installKeyWatcher();
