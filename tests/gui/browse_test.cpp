@@ -184,6 +184,19 @@ class BrowseTest : public QObject {
     QCOMPARE(selected(), 1);
   }
 
+  void refillKeepsTheSidewaysOffset() {
+    BrowseView& view = make(300, {300, 300, 300});
+    QScrollBar* sideways = view.table()->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 100);
+    sideways->setValue(100);
+    view.list().setValue(150);
+    view.selectRow(view.rowsPerPage());
+    QTest::keyClick(view.table(), Qt::Key_Down);  // a refill
+    QTest::keyClick(view.table(), Qt::Key_Home);
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(sideways->value(), 100);
+  }
+
   void cellsAreColouredByNumber() {
     BrowseView& view = make(10);
     QTableWidget* table = view.table();

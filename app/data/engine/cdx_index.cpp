@@ -216,8 +216,13 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const std::str
     ::close(fd);
     throw RuntimeError(errors::kDriver, errors::kOpenIndex, "Open error", displayName, platform::dosError(e));
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError(errors::kDriver, errors::kOpenIndex, "Open error", displayName,
+                       platform::dosError(EISDIR));
+  }
   const auto size = static_cast<std::size_t>(st.st_size);
-  if (!S_ISREG(st.st_mode) || size <= kHeaderSize || size % kPageSize != 0) {
+  if (size <= kHeaderSize || size % kPageSize != 0) {
     ::close(fd);
     throw corruption(displayName);
   }

@@ -329,6 +329,12 @@ bool WorkArea::visible(std::uint32_t record) {
   if (record < 1 || record > m_table->recordCount()) return false;
   const bool hide = SETDELETED();
   if (m_visibleValid && m_visibleHidesDeleted == hide) return m_visible[record] != 0;
+  if (m_filter && ++m_lazyTests > m_table->recordCount() / 4 + 1024) {
+    // Moves have tested a good part of the table one record at a time: one
+    // pass in record order is cheaper from here on.
+    ensureVisibility();
+    return m_visible[record] != 0;
+  }
   if (hide && m_table->deleted(record)) return false;
   return !m_filter || evaluateAt(record, m_filter);
 }
@@ -510,6 +516,7 @@ void WorkArea::eval(const Action& action, const Condition& forCondition,
 
 void WorkArea::setFilter(Condition condition) {
   m_filter = std::move(condition);
+  m_lazyTests = 0;
   m_visibleValid = false;
   m_prefixValid = false;
 }

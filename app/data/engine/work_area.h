@@ -10,7 +10,8 @@
 //
 // Visibility. A record is visible when it is not hidden as deleted
 // (SETDELETED) and the filter does not yield false for it. Moves test
-// visibility record by record. Counts under a filter (ORDKEYNO, ORDKEYCOUNT)
+// visibility record by record until they have tested a quarter of the table
+// under one filter; from then on, as counts do, they use the map. Counts under a filter (ORDKEYNO, ORDKEYCOUNT)
 // use a visibility map evaluated once per filter in record order, and per
 // order a prefix count of visible keys, so a key position costs O(1).
 #pragma once
@@ -132,6 +133,7 @@ class WorkArea {
   bool m_visibleHidesDeleted = false;
   std::vector<std::uint32_t> m_prefix;
   bool m_prefixValid = false;
+  std::uint32_t m_lazyTests = 0;  // filter tests made by moves since the filter was set
 };
 
 }  // namespace quorvat::engine

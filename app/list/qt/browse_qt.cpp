@@ -266,7 +266,7 @@ void BrowseView::setScrollPosition(int position) {
 }
 
 void BrowseView::userSelectionChanged() {
-  if (m_updating) return;
+  if (m_updating || !m_table) return;  // no table: the window is being destroyed
   const int previous = m_lastRow;
   m_lastRow = selectedRow();
   run([&] { m_list->selectionChanged(previous); });

@@ -166,6 +166,12 @@ TEST(CdxOpen, FileErrorsOnDisk) {
     EXPECT_EQ(e.code(), 1003);
     EXPECT_EQ(e.text(), "Error DBFCDX/1003  Open error: .\\missing.cdx (DOS Error 2)");
   }
+  try {
+    CdxIndex::open(dir.file(""), ".\\");
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), 1003);
+  }
   testing::writeFile(dir.file("short.cdx"), goodFile().substr(0, 1024));
   try {
     CdxIndex::open(dir.file("short.cdx"), ".\\short.cdx");

@@ -154,6 +154,15 @@ TEST(CdxFixtureDetails, RoomsKeepsBlankAndCaseOrderAndStoredTrailingBlanks) {
   EXPECT_EQ(index->findTag("nosuchtag"), -1);
 }
 
+TEST(CdxFixtureDetails, TagNamesMatchOnTheirFirstTenCharactersWithoutCase) {
+  auto index = CdxIndex::open(std::string(QUORVAT_FIXTURES_DIR) + "/go-dbase/employees.CDX", "employees.CDX");
+  EXPECT_EQ(index->findTag("PostalCode"), 4);
+  EXPECT_EQ(index->findTag("postalcodeXYZ"), 4);
+  EXPECT_EQ(index->findTag("primarykey"), 0);
+  EXPECT_EQ(index->findTag("postal"), -1);
+  EXPECT_EQ(index->findTag(""), -1);
+}
+
 TEST(CdxFixtureDetails, DefaultKeyTypeReadsTheFixtureExpressions) {
   struct Case { const char* expr; std::uint16_t length; KeyType type; };
   const Case cases[] = {
