@@ -138,6 +138,10 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   for (std::size_t i = 0; i < m_indexes.size(); ++i)
     if (sameFile(m_indexes[i].hostPath, host)) slot = static_cast<int>(i);
   const bool creating = slot < 0 && !platform::fileExists(display);
+  // A new production index marks the table's header: with the table open
+  // read-only that write is impossible, so nothing is written at all.
+  if (creating && production && m_table->readOnly() && !(m_table->header().flags & kIndexFlag))
+    throw RuntimeError(errors::kDriver, errors::kWriteFile, "Write error", m_table->displayName(), 5);
   if (slot < 0 && !creating) {
     // The file exists but is not open: its tags are kept.
     IndexFile f{host, display, openIndexFile(host, display, false)};

@@ -461,3 +461,15 @@ TEST_F(Workspace, AnIndexThatCannotBeCreatedLeavesTheTableUnmarked) {
   EXPECT_EQ(readBytes(dbf()), before);
   EXPECT_EQ(ORDSETFOCUS(), "");
 }
+
+TEST_F(Workspace, ATableOpenedReadOnlyGetsNoNewIndexAndStaysUnchanged) {
+  open(6, 0);
+  DBCLOSEALL();
+  const std::string before = readBytes(dbf());
+  DBUSEAREA(true, "DBFCDX", base(), "listaelo", false, true);
+  const FieldRef jug("listaelo", "JUG");
+  EXPECT_EQ(errorText([&] { ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); }); }),
+            "Error DBFCDX/1011  Write error: " + base() + ".dbf (DOS Error 5)");
+  EXPECT_FALSE(std::filesystem::exists(cdx()));
+  EXPECT_EQ(readBytes(dbf()), before);
+}
