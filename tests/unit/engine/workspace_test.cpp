@@ -473,3 +473,21 @@ TEST_F(Workspace, ATableOpenedReadOnlyGetsNoNewIndexAndStaysUnchanged) {
   EXPECT_FALSE(std::filesystem::exists(cdx()));
   EXPECT_EQ(readBytes(dbf()), before);
 }
+
+TEST_F(Workspace, AKeyThatFailsMidwayLeavesNoIndexAndTheAreaWhereItWas) {
+  open(10, 0);
+  const std::string before = readBytes(dbf());
+  DBGOTO(4);
+  const FieldRef jug("listaelo", "JUG");
+  int calls = 0;
+  auto key = [&]() -> Value {
+    if (++calls == 5) throw RuntimeError("BASE", 1081, "Argument error", "+");
+    return Value(jug.text());
+  };
+  EXPECT_EQ(errorText([&] { ORDCREATE("", "Jug", "jug", key); }), "Error BASE/1081  Argument error: +");
+  EXPECT_EQ(RECNO(), 4u);
+  EXPECT_FALSE(DBEOF());
+  EXPECT_FALSE(std::filesystem::exists(cdx()));
+  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(ORDSETFOCUS(), "");
+}
