@@ -106,6 +106,9 @@ class PlayerLists : public ::testing::Test {
                              "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"" << (m_dir / "shell.log").string()
                           << "\"\n";
     fs::permissions(script, fs::perms::all);
+    // Writable by every user, whichever request comes first.
+    std::ofstream(m_dir / "shell.log").close();
+    fs::permissions(m_dir / "shell.log", fs::perms::all);
     m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", ((m_dir / "bin").string() + ":" + m_path).c_str(), 1);
     engine::SETDELETED(true);
