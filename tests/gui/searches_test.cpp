@@ -229,6 +229,30 @@ class SearchesTest : public QObject {
       QCOMPARE(shownBoxes()[0].title, std::string("Information"));
     });
   }
+
+  // A fault inside a search goes to the error handler with the procedure on
+  // the list of callers. Last, because the handler releases every window.
+  void errorNamesTheProcedure() {
+    HOJEARLISTA();
+    whileActive([] {
+      engine::DBSELECTAREA("listaelo");
+      engine::DBCLOSEAREA();
+      queueAnswer({});  // the stop box
+      // The box's change event runs BUSCAR through the toolkit's guard.
+      setText("txtBuscar", "gar");
+      QCOMPARE(exitCount(), 1);
+      QCOMPARE(shownBoxes().size(), size_t{1});
+      QCOMPARE(static_cast<int>(shownBoxes()[0].kind), static_cast<int>(BoxKind::Stop));
+      QCOMPARE(shownBoxes()[0].title, std::string("Program Error"));
+      QVERIFY2(shownBoxes()[0].text.find("Called from BUSCAR(") != std::string::npos,
+               shownBoxes()[0].text.c_str());
+      QVERIFY(!ISWINDOWDEFINED("Form_1"));
+      exitCount() = 0;
+    });
+    // The released windows are destroyed by posted events: let them run now,
+    // not while the application is torn down.
+    QTest::qWait(50);
+  }
 };
 
 QTEST_MAIN(SearchesTest)
