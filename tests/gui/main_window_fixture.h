@@ -200,11 +200,16 @@ inline void beginCase(const std::filesystem::path& folder) {
   openPlayers(folder);
 }
 
+// A released window is destroyed by a call queued on the application: run
+// it now, so that none is left for the application's teardown.
+inline void flushWindowDestruction() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
 inline void endCase() {
   if (toolkit::ISWINDOWDEFINED("Form_1")) {
     toolkit::DOMETHOD("Form_1", "Release");
     QTRY_VERIFY(!toolkit::ISWINDOWDEFINED("Form_1"));
   }
+  flushWindowDestruction();
   engine::DBCLOSEALL();
   QCOMPARE(exitCount(), 0);
   QCOMPARE(toolkit::queuedAnswers(), size_t{0});

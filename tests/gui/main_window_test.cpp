@@ -95,21 +95,9 @@ class MainWindowTest : public QObject {
     startProgram();
   }
 
-  void init() {
-    clearAnswers();
-    clearShownBoxes();
-    SETLANGUAGE(kBaseLanguage);
-    openPlayers(m_folder.path());
-  }
+  void init() { beginCase(m_folder.path()); }
 
-  void cleanup() {
-    if (toolkit::ISWINDOWDEFINED("Form_1")) {
-      toolkit::DOMETHOD("Form_1", "Release");
-      QTRY_VERIFY(!toolkit::ISWINDOWDEFINED("Form_1"));
-    }
-    engine::DBCLOSEALL();
-    QCOMPARE(exitCount(), 0);
-  }
+  void cleanup() { endCase(); }
 
   void cleanupTestCase() { std::filesystem::current_path(m_startFolder); }
 

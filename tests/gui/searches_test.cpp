@@ -249,9 +249,6 @@ class SearchesTest : public QObject {
       QVERIFY(!ISWINDOWDEFINED("Form_1"));
       exitCount() = 0;
     });
-    // The released windows are destroyed by posted events: let them run now,
-    // not while the application is torn down.
-    QTest::qWait(50);
   }
 };
 
