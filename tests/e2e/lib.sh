@@ -14,6 +14,9 @@ SHOTS="$OUTPUT/$TEST_NAME"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d)
 EDITION_TITLE="Lista Elo RORO Darur 2006 - 6.07.2006 - v1.24"
+# Row of the list's header in the list window's client area: the menu bar
+# (about 22 pixels here), the list at row 5, then half a header row.
+LIST_HEADER_Y=36
 XVFB_PID=""
 WM_PID=""
 APP_PID=""
@@ -92,12 +95,14 @@ wait_exit() {
   echo "$code"
 }
 
-# Prints the id of a visible window with that exact title and outer size
-# (WIDTHxHEIGHT, "" for any), waiting up to 15 s.
-find_window() {
-  local title=$1 size=${2:-} id
+# Prints the id of a visible window whose title matches the extended regular
+# expression and whose outer size is WIDTHxHEIGHT ("" for any), waiting up
+# to 15 s. Titles are matched as the window manager reads them (Latin-1 for
+# plain titles), so patterns keep to ASCII.
+find_window_re() {
+  local pattern=$1 size=${2:-} id
   for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[].[^$*?+(){}|\\]/\\&/g')\$" 2>/dev/null); do
+    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
       if [ -z "$size" ] || [ "$(outer_size "$id")" = "$size" ]; then
         echo "$id"
         return 0
@@ -108,11 +113,19 @@ find_window() {
   return 1
 }
 
-# Outer size of a window (frame and caption included) as WIDTHxHEIGHT.
+# The same for an exact ASCII title.
+find_window() {
+  find_window_re "^$(printf '%s' "$1" | sed 's/[].[^$*?+(){}|\\]/\\&/g')\$" "${2:-}"
+}
+
+# Outer size of a window (frame and caption included) as WIDTHxHEIGHT: the
+# client size plus the frame extents the window manager reports.
 outer_size() {
-  local id=$1 frame
-  frame=$(xwininfo -id "$id" -frame 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
-  echo "$frame"
+  local id=$1 w h ext l r t b
+  read -r w h < <(xwininfo -id "$id" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
+  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  read -r l r t b <<<"${ext:-0 0 0 0}"
+  echo "$((w + l + r))x$((h + t + b))"
 }
 
 # Top-left corner of a window's client area on the screen: "X Y".
@@ -131,6 +144,21 @@ keys() {
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers --delay 60 "$@"
   sleep 0.3
+}
+
+# Opens a menu with its access key, then sends the keys that pick the item.
+menu() {
+  local id=$1 open=$2
+  shift 2
+  keys "$id" "$open"
+  sleep 0.4
+  xdotool key --clearmodifiers --delay 80 "$@"
+  sleep 0.5
+}
+
+# A close request, as the window manager's Alt+F4 makes it.
+close_window() {
+  keys "$1" alt+F4
 }
 
 type_text() {

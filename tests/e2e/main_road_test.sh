@@ -26,13 +26,14 @@ check_page() {  # check_page WHAT ORDER [FILTER]
   rm -f "$WORK/data/EloFIDE.htm" "$WORK/xdg-open.log"
 }
 
-html_all() { keys "$list" alt+l h; sleep 1; }
+html_all() { menu "$list" alt+l h; sleep 1; }
 
 html_all
 check_page "all players by name" name
 
-# The rating header: columns 70 + 200 + 50 + 50 to its left, the list at 5,5.
-click_at "$list" $((5 + 370 + 25)) 14
+# The rating header: columns 70 + 200 + 50 + 50 to its left, the list at 5,5
+# below the menu bar.
+click_at "$list" $((5 + 370 + 25)) "$LIST_HEADER_Y"
 html_all
 check_page "rating order" elo
 
@@ -43,8 +44,8 @@ html_all
 check_page "name order after typing" name
 
 # Country filter through the input box (second item of the first menu).
-keys "$list" alt+j Down Return
-box=$(find_window "$(printf '\xc2\xa1Introduzca...!')" "") || fail "the country box did not appear"
+menu "$list" alt+j Down Return
+box=$(find_window_re 'Introduzca\.\.\.!$' "") || fail "the country box did not appear"
 screenshot "$box" country-box
 type_text " fra "
 keys "$box" Return
@@ -52,16 +53,16 @@ html_all
 check_page "country filter" name pais=FRA
 
 # Federation filter (first item), then all players again (third item).
-keys "$list" alt+j Return
+menu "$list" alt+j Return
 html_all
 check_page "federation filter" name qmw
-keys "$list" alt+j Down Down Return
+menu "$list" alt+j Down Down Return
 html_all
 check_page "all players again" name
 
 # The first n players.
-keys "$list" alt+l n
-box=$(find_window "$(printf '\xc2\xa1Introduzca...!')" "") || fail "the count box did not appear"
+menu "$list" alt+l n
+box=$(find_window_re 'Introduzca\.\.\.!$' "") || fail "the count box did not appear"
 type_text "5"
 keys "$box" Return
 sleep 1
@@ -78,14 +79,14 @@ screenshot "$info" not-found-box
 keys "$info" Return
 
 # The About box.
-keys "$list" alt+a Return
+menu "$list" alt+a Return
 about=$(find_window "$EDITION_TITLE" "") || true
 sleep 0.5
 screenshot "$list" about-box
 keys "$list" Return
 
 # Closing the list window ends the program with exit code 0.
-xdotool windowclose "$list" 2>/dev/null || keys "$list" alt+F4
+close_window "$list"
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code"
 echo "main road: passed"

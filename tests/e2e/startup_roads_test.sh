@@ -12,7 +12,7 @@ rm -f "$program_dir/ErrorLog.htm"
 # 1. Closing the language window before OK opens no table and ends with 0.
 start_program
 lang=$(find_window "$EDITION_TITLE" 250x200) || fail "no language window"
-xdotool windowclose "$lang" 2>/dev/null || keys "$lang" alt+F4
+close_window "$lang"
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "closing the language window: exit code $code"
 [ ! -f "$WORK/data/fidejl06.cdx" ] || fail "closing the language window built the index"
@@ -28,9 +28,9 @@ list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window (first star
 after=$(od -An -tx1 -j28 -N1 "$WORK/data/fidejl06.dbf" | tr -d ' ')
 [ $((0x$after & 1)) = 1 ] || fail "the table's index flag is not set (was $before, is $after)"
 # Only the update date (bytes 1..3) and the flag byte (28) may differ.
-cmp -l "$WORK/table-before.dbf" "$WORK/data/fidejl06.dbf" | awk '$1 != 2 && $1 != 3 && $1 != 4 && $1 != 29 {bad=1} END {exit bad}' \
+{ cmp -l "$WORK/table-before.dbf" "$WORK/data/fidejl06.dbf" || true; } | awk '$1 != 2 && $1 != 3 && $1 != 4 && $1 != 29 {bad=1} END {exit bad}' \
   || fail "the table changed beyond its header's date and index flag"
-xdotool windowclose "$list" 2>/dev/null || keys "$list" alt+F4
+close_window "$list"
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "first start: exit code $code"
 
@@ -62,7 +62,7 @@ wait "$second"; code2=$?
 [ "$code2" = 0 ] || fail "second copy: exit code $code2"
 grep -q "Workarea not in use" "$program_dir/ErrorLog.htm" || fail "ErrorLog.htm has no 'Workarea not in use' entry"
 
-xdotool windowclose "$list" 2>/dev/null || keys "$list" alt+F4
+close_window "$list"
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "second start: exit code $code"
 [ "$(md5sum <"$WORK/data/fidejl06.cdx")" = "$index_sum" ] || fail "the second start changed the index"
