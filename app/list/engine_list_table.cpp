@@ -19,12 +19,14 @@ EngineListTable::EngineListTable(std::string alias, std::vector<std::string> fie
 bool EngineListTable::isOpen() { return engine::USED(m_alias); }
 
 void EngineListTable::enter() {
+  // Fields are looked up again each time (the table may have been reopened),
+  // and first: a field the table lacks raises its error before anything moved.
+  std::vector<engine::FieldRef> fields;
+  for (const auto& e : m_expressions) fields.emplace_back(e.alias, e.field);
+  m_fields = std::move(fields);
   m_savedArea = engine::SELECT();
   engine::DBSELECTAREA(m_alias);
   m_savedRecord = engine::RECNO();
-  // Fields are looked up again each time: the table may have been reopened.
-  m_fields.clear();
-  for (const auto& e : m_expressions) m_fields.emplace_back(e.alias, e.field);
 }
 
 void EngineListTable::leave() {

@@ -532,3 +532,40 @@ TEST_F(Workspace, MovesUnderAFilterAgreeBeforeAndAfterTheyTurnToTheVisibilityMap
   DBSETFILTER([pais] { return pais.text() == "FRA"; });
   EXPECT_EQ(walk(), oracle(byName, [](const quorvat::DemoPlayer& p) { return !p.deleted && p.country == "FRA"; }));
 }
+
+// ---- Our tags as another reader sees them --------------------------------------
+
+TEST_F(Workspace, ThePlayersTagsReadBackByXBaseIndexInOurOrder) {
+  if (std::system("command -v index_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "index_dump missing";
+  open(400, 100);
+  createPlayersTags();
+  struct Tag { const char* name; const char* type; std::vector<std::uint32_t> order; };
+  const auto all = [](const quorvat::DemoPlayer&) { return true; };
+  const Tag tags[] = {{"JUG", "char", oracle(byName, all)},
+                      {"ELO", "num", oracle(byRating, all)},
+                      {"NPAR", "num", oracle(byGames, all)}};
+  for (const Tag& tag : tags) {
+    const std::string command = std::string("index_dump --type=") + tag.type + " '" + cdx() + "' " + tag.name;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::uint32_t> records;
+    std::vector<std::string> keys;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string s(line);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      const std::size_t space = s.rfind(' ');
+      ASSERT_NE(space, std::string::npos) << s;
+      records.push_back(static_cast<std::uint32_t>(std::stoul(s.substr(space + 1))));
+      keys.push_back(s.substr(0, space));
+    }
+    ::pclose(pipe);
+    EXPECT_EQ(records, tag.order) << tag.name;
+    // The numeric keys are 5000 minus the rating and 500 minus the games.
+    for (std::size_t i = 0; i < records.size() && *tag.type == 'n'; ++i) {
+      const quorvat::DemoPlayer& p = m_players[records[i] - 1];
+      const double expected = *tag.name == 'E' ? 5000 - p.rating : 500 - p.games;
+      EXPECT_EQ(std::stod(keys[i]), expected) << tag.name << " " << records[i];
+    }
+  }
+}

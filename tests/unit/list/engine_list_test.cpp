@@ -4,6 +4,7 @@
 
 #include "app/list/engine_list_table.h"
 #include "app/list/paged_list.h"
+#include "platform/runtime_error.h"
 #include "unit/engine/players_table.h"
 #include "unit/list/fake_list.h"
 
@@ -126,6 +127,20 @@ TEST_F(EngineList, EndOfTableValueEmptiesTheList) {
   EXPECT_EQ(list->storedValue(), 51u);
   list->key(Key::Home);
   EXPECT_EQ(list->rowRecords(), slice(oracle(byName, visible), 0, 10));
+}
+
+TEST_F(EngineList, FieldTheTableLacksIsAnErrorThatMovesNothing) {
+  open(20, 0);
+  engine::DBGOTO(7);
+  openOther();
+  const int other = engine::SELECT();
+  list = std::make_unique<PagedList>(
+      std::make_unique<EngineListTable>("listaelo", std::vector<std::string>{"listaelo->Jug", "listaelo->Nada"}),
+      view, std::vector<ColourFunction>(2), 1);
+  EXPECT_THROW(list->open(), RuntimeError);
+  EXPECT_EQ(engine::SELECT(), other);
+  engine::DBSELECTAREA("listaelo");
+  EXPECT_EQ(engine::RECNO(), 7u);
 }
 
 TEST_F(EngineList, ListWithoutItsTableIsEmptyAndQuiet) {
