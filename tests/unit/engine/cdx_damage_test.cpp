@@ -155,7 +155,7 @@ const Damage kDamages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Patches, CdxDamage, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Damage>& p) { return p.param.name; });
 
 TEST(CdxOpen, FileErrorsOnDisk) {
   testing::ScratchDir dir;

@@ -129,8 +129,8 @@ TEST_P(CdxFixture, ReadsTagsInCreationOrderWithTheirFirstAndLastKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CdxFixture, ::testing::ValuesIn(kFixtures),
-                         [](const ::testing::TestParamInfo<Fixture>& info) {
-                           std::string n = info.param.file;
+                         [](const ::testing::TestParamInfo<Fixture>& p) {
+                           std::string n = p.param.file;
                            for (char& c : n)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;

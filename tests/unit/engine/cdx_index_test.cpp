@@ -39,9 +39,9 @@ Pairs leafFull(std::size_t extra) {
   cdx::LeafWriter w(8, ' ', cdx::leafFormatFor(8, 4100));
   Pairs p;
   const auto key = [](std::size_t n) {
-    char k[9];
+    char k[32];
     std::snprintf(k, sizeof k, "K%05zu  ", n);
-    return std::string(k);
+    return std::string(k, 8);
   };
   for (std::uint32_t r = 4001; w.add(key(r), r); ++r) p.emplace_back(key(r), r);
   for (std::size_t i = 0; i < extra; ++i) {
@@ -191,7 +191,7 @@ TEST_P(CdxRoundTrip, WrittenTagReadsBackInModelOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CdxRoundTrip, ::testing::ValuesIn(shapes()),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Shape>& p) { return p.param.name; });
 
 TEST(CdxKey, NumericAndIntegerKeysSortAsNumbers) {
   const double values[] = {-1e300, -4999, -2200, -1, -0.5, 0, 0.5, 1, 2200, 2800, 1e300};

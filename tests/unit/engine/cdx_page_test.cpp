@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace quorvat::engine::cdx {
@@ -102,6 +104,59 @@ TEST(CdxPage, HeaderRoundTripsExpressionsAndFlags) {
   EXPECT_EQ(bytes.substr(16, 486), std::string(486, '\0'));  // reserved bytes cleared
   h.keyExpr = std::string(500, 'x');
   EXPECT_THROW(encodeTagHeader(h, asMutableBytes(bytes)), PageError);
+}
+
+}  // namespace
+}  // namespace quorvat::engine::cdx
+
+namespace quorvat::engine::cdx {
+namespace {
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(QUORVAT_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Re-encoding the root leaves that FoxPro and Visual FoxPro wrote gives their
+// bytes back: same compression choices, same counts, same free space.
+TEST(CdxPage, ReencodesFoxProNodesToTheirBytes) {
+  struct Case { const char* file; std::uint32_t header; char fill; };
+  const Case cases[] = {
+      {"dbd-xbase/rooms.cdx", 0x600, ' '},     // ROOMNAME
+      {"dbd-xbase/rooms.cdx", 0xC00, ' '},     // FACILITY
+      {"infused-dbf/calls.CDX", 0x1200, '\0'},  // CONTACT_ID, integers
+      {"go-dbase/employees.CDX", 0x1200, ' '},  // LASTNAME
+      {"go-dbase/expense reports.CDX", 0x1200, '\0'},  // DATESUBMIT, datetimes
+  };
+  for (const Case& c : cases) {
+    const std::string f = fixture(c.file);
+    ASSERT_GT(f.size(), c.header + kHeaderSize) << c.file;
+    const TagHeader h = decodeTagHeader(asBytes(f).subspan(c.header, kHeaderSize));
+    const ByteView original = asBytes(f).subspan(h.root, kPageSize);
+    const LeafNode leaf = decodeLeaf(original, h.keyLength, c.fill);
+    std::string again(kPageSize, '\0');
+    encodeLeaf(leaf, h.keyLength, c.fill, asMutableBytes(again));
+    // Visual FoxPro leaves stale bytes in the free middle of a page; compare
+    // the node header, the entries and the key bytes.
+    const std::string_view want = asChars(original);
+    const std::size_t used = 24 + leaf.entries.size() * leaf.format.entrySize;
+    const std::size_t keyBytes = kLeafSpace - (used - 24) - loadLe16(original, 12);
+    EXPECT_EQ(again.substr(0, used), want.substr(0, used)) << c.file << " tag at " << c.header;
+    EXPECT_EQ(again.substr(kPageSize - keyBytes), want.substr(kPageSize - keyBytes)) << c.file;
+    EXPECT_EQ(again.substr(used, kPageSize - keyBytes - used), std::string(kPageSize - keyBytes - used, '\0'));
+  }
+  // The two-level directory-container tags: the root is an interior node.
+  for (const char* file : {"go-dbase/EXPENSES.DCX", "infused-dbf/FOXPRO-DB-TEST.DCX"}) {
+    const std::string f = fixture(file);
+    const TagHeader h = decodeTagHeader(asBytes(f).subspan(0x600, kHeaderSize));
+    const ByteView original = asBytes(f).subspan(h.root, kPageSize);
+    const InteriorNode node = decodeInterior(original, h.keyLength);
+    ASSERT_GE(node.entries.size(), 2u) << file;
+    std::string again(kPageSize, '\0');
+    encodeInterior(node, h.keyLength, asMutableBytes(again));
+    const std::size_t used = 12 + node.entries.size() * (h.keyLength + 8);
+    EXPECT_EQ(again.substr(0, used), std::string(asChars(original).substr(0, used))) << file;
+  }
 }
 
 }  // namespace

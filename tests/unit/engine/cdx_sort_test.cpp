@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort,
                                            SortCase{"ParallelShort3", 100000, 3, 0},
                                            SortCase{"ParallelAllEqual", 100000, 20, 1},
                                            SortCase{"ParallelRandom240", 70000, 240, 0}),
-                         [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SortCase>& p) { return p.param.name; });
 
 TEST(CdxSortInput, RefusesKeyBytesThatDoNotMatchTheRecords) {
   SortedKeys keys;
