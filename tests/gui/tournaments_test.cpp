@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -154,6 +155,26 @@ class TournamentsWindowTest : public QObject {
     });
   }
 
+  void pictureFileInTheWorkingFolderComesFirst() {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.setPixelColor(0, 0, Qt::gray);  // the transparent colour
+    QVERIFY(picture.save(QStringLiteral("salir"), "PNG"));
+    whileOpen([](QWidget* window) {
+      auto* close = window->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
+      QVERIFY(close);
+      const QImage shown = close->icon().pixmap(16, 16).toImage();
+      QCOMPARE(shown.pixelColor(8, 8), QColor(Qt::blue));
+      QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+    });
+    fs::remove(m_dir / "salir");
+    whileOpen([](QWidget* window) {
+      auto* close = window->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
+      QVERIFY(close);
+      QVERIFY(close->icon().pixmap(16, 16).toImage().pixelColor(8, 8) != QColor(Qt::blue));
+    });
+  }
+
   void titleLooksUpOnlyItsSecondPart_data() {
     QTest::addColumn<bool>("catalogue");
     QTest::addColumn<QString>("suffix");
@@ -245,6 +266,10 @@ class TournamentsWindowTest : public QObject {
       QCOMPARE(listValue(), 3L);
     });
     QCOMPARE(engine::RECNO(), 5u);  // the list never moves the table
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("FrmMain")) main = w;
+    QVERIFY(main && main->isEnabled());  // enabled again once the window has gone
     whileOpen([](QWidget* window) {
       QCOMPARE(listValue(), 1L);
       QCOMPARE(tournamentsList(window)->currentRow(), 0);
