@@ -149,9 +149,22 @@ class TournamentsWindowTest : public QObject {
       QVERIFY(list);
       QCOMPARE(list->pos(), QPoint(5, 5));
       QCOMPARE(list->height(), 300);
+      // A sizing border and the system menu, without minimise or maximise box.
+      const Qt::WindowFlags flags = window->windowFlags();
+      QVERIFY(flags & Qt::WindowSystemMenuHint);
+      QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+      QVERIFY(!(flags & Qt::MSWindowsFixedSizeDialogHint));
+      QCOMPARE(window->minimumSize(), QSize(0, 0));
       // The outer size that the line and the button were placed from.
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Width")), 700.0);
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Height")), 400.0);
+      // A resized window moves and stretches none of its controls.
+      const QRect listPlace = list->geometry();
+      window->resize(900, 250);
+      QCoreApplication::processEvents();
+      QCOMPARE(line->geometry(), QRect(5, 330, 680, 1));
+      QCOMPARE(close->geometry(), QRect(5, 335, 30, 25));
+      QCOMPARE(list->geometry(), listPlace);
     });
   }
 
