@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/data/engine/dbf_writer.h"
+#include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
 #include "app/translation/i18n.h"
@@ -296,10 +297,14 @@ class TournamentsWindowTest : public QObject {
     {
       engine::DbfWriter players((m_dir / "players.dbf").string(),
                                 {{"JUG", 'C', 10, 0}, {"PAIS", 'C', 3, 0}});
-      for (const char* country : {"ESP", "FRA", "ESP", "ESP", "FRA"}) players.append({"P", country});
+      for (const char* country : {"ESP", "FRA", "ESP", "ESP", "FRA"})
+        players.append({std::string("P") + country, country});
       players.finish();
     }
     engine::DBUSEAREA(true, "DBFCDX", ".\\players", "listaelo");
+    engine::FieldRef name("listaelo", "JUG");
+    engine::ORDCREATE("", "Jug", "UPPER(JUG)", [name] { return engine::Value(name.text()); });
+    engine::ORDSETFOCUS("Jug");
     engine::FieldRef country("listaelo", "PAIS");
     engine::DBSETFILTER([country] { return country.text() == "ESP"; });
     engine::DBGOTO(3);
@@ -318,9 +323,10 @@ class TournamentsWindowTest : public QObject {
     QCOMPARE(engine::ALIAS(), std::string("listaelo"));
     QCOMPARE(engine::RECNO(), 3u);
     QVERIFY(engine::DBFILTERED());
-    QCOMPARE(engine::ORDSETFOCUS(), std::string());
+    QVERIFY(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
+    // Name order ("PESP" 1, 3, 4, then "PFRA") under the filter still in force.
     engine::DBSKIP(1);
-    QCOMPARE(engine::RECNO(), 4u);  // the filter is still the one in force
+    QCOMPARE(engine::RECNO(), 4u);
     engine::DBSKIP(1);
     QVERIFY(engine::DBEOF());
   }
