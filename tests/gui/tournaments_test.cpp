@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "app/data/engine/dbf_writer.h"
+#include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
 #include "app/translation/i18n.h"
@@ -148,9 +150,42 @@ class TournamentsWindowTest : public QObject {
       QVERIFY(list);
       QCOMPARE(list->pos(), QPoint(5, 5));
       QCOMPARE(list->height(), 300);
+      // A sizing border and the system menu, without minimise or maximise box.
+      const Qt::WindowFlags flags = window->windowFlags();
+      QVERIFY(flags & Qt::WindowSystemMenuHint);
+      QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+      QVERIFY(!(flags & Qt::MSWindowsFixedSizeDialogHint));
+      QCOMPARE(window->minimumSize(), QSize(0, 0));
       // The outer size that the line and the button were placed from.
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Width")), 700.0);
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Height")), 400.0);
+      // A resized window moves and stretches none of its controls.
+      const QRect listPlace = list->geometry();
+      window->resize(900, 250);
+      QCoreApplication::processEvents();
+      QCOMPARE(line->geometry(), QRect(5, 330, 680, 1));
+      QCOMPARE(close->geometry(), QRect(5, 335, 30, 25));
+      QCOMPARE(list->geometry(), listPlace);
+    });
+  }
+
+  void pictureFileInTheWorkingFolderComesFirst() {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.setPixelColor(0, 0, Qt::gray);  // the transparent colour
+    QVERIFY(picture.save(QStringLiteral("salir"), "PNG"));
+    whileOpen([](QWidget* window) {
+      auto* close = window->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
+      QVERIFY(close);
+      const QImage shown = close->icon().pixmap(16, 16).toImage();
+      QCOMPARE(shown.pixelColor(8, 8), QColor(Qt::blue));
+      QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+    });
+    fs::remove(m_dir / "salir");
+    whileOpen([](QWidget* window) {
+      auto* close = window->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
+      QVERIFY(close);
+      QVERIFY(close->icon().pixmap(16, 16).toImage().pixelColor(8, 8) != QColor(Qt::blue));
     });
   }
 
@@ -245,6 +280,10 @@ class TournamentsWindowTest : public QObject {
       QCOMPARE(listValue(), 3L);
     });
     QCOMPARE(engine::RECNO(), 5u);  // the list never moves the table
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("FrmMain")) main = w;
+    QVERIFY(main && main->isEnabled());  // enabled again once the window has gone
     whileOpen([](QWidget* window) {
       QCOMPARE(listValue(), 1L);
       QCOMPARE(tournamentsList(window)->currentRow(), 0);
@@ -258,10 +297,14 @@ class TournamentsWindowTest : public QObject {
     {
       engine::DbfWriter players((m_dir / "players.dbf").string(),
                                 {{"JUG", 'C', 10, 0}, {"PAIS", 'C', 3, 0}});
-      for (const char* country : {"ESP", "FRA", "ESP", "ESP", "FRA"}) players.append({"P", country});
+      for (const char* country : {"ESP", "FRA", "ESP", "ESP", "FRA"})
+        players.append({std::string("P") + country, country});
       players.finish();
     }
     engine::DBUSEAREA(true, "DBFCDX", ".\\players", "listaelo");
+    engine::FieldRef name("listaelo", "JUG");
+    engine::ORDCREATE("", "Jug", "UPPER(JUG)", [name] { return engine::Value(name.text()); });
+    engine::ORDSETFOCUS("Jug");
     engine::FieldRef country("listaelo", "PAIS");
     engine::DBSETFILTER([country] { return country.text() == "ESP"; });
     engine::DBGOTO(3);
@@ -280,9 +323,10 @@ class TournamentsWindowTest : public QObject {
     QCOMPARE(engine::ALIAS(), std::string("listaelo"));
     QCOMPARE(engine::RECNO(), 3u);
     QVERIFY(engine::DBFILTERED());
-    QCOMPARE(engine::ORDSETFOCUS(), std::string());
+    QVERIFY(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
+    // Name order ("PESP" 1, 3, 4, then "PFRA") under the filter still in force.
     engine::DBSKIP(1);
-    QCOMPARE(engine::RECNO(), 4u);  // the filter is still the one in force
+    QCOMPARE(engine::RECNO(), 4u);
     engine::DBSKIP(1);
     QVERIFY(engine::DBEOF());
   }
