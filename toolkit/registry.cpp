@@ -87,6 +87,8 @@ void ToolkitWindow::refitWhenFramed() {
 void ToolkitWindow::closeEvent(QCloseEvent* event) {
   event->ignore();  // the toolkit destroys its windows itself
   if (escapeHeld()) return;
+  // A window disabled behind a modal one takes no input, its close box included.
+  if (event->spontaneous() && !isEnabled()) return;
   WindowEntry* entry = entryOf(this);
   if (!entry) {
     event->accept();
@@ -188,12 +190,17 @@ void destroyWindow(WindowEntry* entry) {
   all.erase(it);
   if (g_defining == owned.get()) g_defining = nullptr;
   if (owned->loop) owned->loop->quit();
-  // Custom controls go first, while the widgets they drive still exist.
-  for (auto& c : owned->controls) c->custom.reset();
-  if (owned->window) {
-    owned->window->hide();
-    owned->window->deleteLater();
-  }
+  if (owned->window) owned->window->hide();
+  // The window and its controls go once the event being handled is done:
+  // the code running now may be a handler of one of them. Custom controls go
+  // first, while the widgets they drive still exist.
+  std::shared_ptr<WindowEntry> doomed(std::move(owned));
+  auto destroy = [doomed] {
+    for (auto& c : doomed->controls) c->custom.reset();
+    if (doomed->window) delete doomed->window.data();
+  };
+  if (qApp) QMetaObject::invokeMethod(qApp, destroy, Qt::QueuedConnection);
+  else destroy();
 }
 
 ControlEntry& addControl(std::string_view name, ControlKind kind, QWidget* widget) {
