@@ -1,6 +1,8 @@
 // Index figures at the size of a large rating list: sorting 1,000,000 keys
 // of 33 and of 8 bytes, writing the three tags, opening the file and reading
 // each tag's record order, and seeks. Prints one line per figure (best of 5).
+//
+// Run everything with: tools/bench.sh
 #include <unistd.h>
 
 #include <chrono>

@@ -16,12 +16,6 @@
 #include "toolkit/box_seam.h"
 #include "toolkit/toolkit.h"
 
-// The table engine may be linked without its work areas (the toolkit's own
-// tests); closing tables is then nothing to do.
-namespace quorvat::engine {
-void DBCLOSEALL() __attribute__((weak));
-}
-
 namespace quorvat::toolkit {
 namespace {
 
@@ -67,7 +61,7 @@ void setCloseTablesHook(std::function<void()> hook) { g_closeTables = std::move(
 void closeAllTables() {
   if (g_closeTables) {
     g_closeTables();
-  } else if (&engine::DBCLOSEALL != nullptr) {
+  } else {
     engine::DBCLOSEALL();
   }
 }

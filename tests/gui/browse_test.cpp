@@ -1,6 +1,7 @@
 // The Qt list: what reaches the list logic from keys, the wheel, header
 // clicks, the scroll bar and width changes, and how the page is drawn.
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -105,6 +106,20 @@ class BrowseTest : public QObject {
     QCOMPARE(cell(r - 1, 0), QStringLiteral("500"));
     QCOMPARE(view.table()->verticalScrollBar()->value(), 0);
     QCOMPARE(m_state.current, 1u);  // the list never moves the table
+  }
+
+  void tabLeavesTheListForTheNextTabStop() {
+    BrowseView& view = make(50);
+    auto* next = new QLineEdit(m_window.get());
+    next->move(50, 200);
+    next->show();
+    m_window->activateWindow();
+    view.table()->setFocus();
+    QTRY_VERIFY(view.table()->hasFocus());
+    const int row = selected();
+    QTest::keyClick(view.table(), Qt::Key_Tab);
+    QTRY_VERIFY(next->hasFocus());
+    QCOMPARE(selected(), row);  // the list's selection stays where it was
   }
 
   void headerClickRunsTheColumnsActionAfterAMove() {

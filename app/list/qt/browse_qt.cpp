@@ -96,6 +96,8 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
 
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Tab and Shift+Tab move between the window's tab stops, not between cells.
+  m_table->setTabKeyNavigation(false);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);
   m_table->setShowGrid(true);
   m_table->setWordWrap(false);

@@ -1,0 +1,120 @@
+// The same players in SQLite, for comparison: every record of the generated
+// table, read through our engine in record order and inserted into an
+// in-memory SQLite table (rowid = record number), outside any timed region.
+//
+// Run everything with: tools/bench.sh
+#pragma once
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/data/engine/workspace.h"
+
+namespace quorvat::bench {
+
+class Sqlite {
+ public:
+  Sqlite() {
+    if (sqlite3_open(":memory:", &m_db) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
+    exec("PRAGMA cache_size=-1000000");
+  }
+  ~Sqlite() { sqlite3_close(m_db); }
+  Sqlite(const Sqlite&) = delete;
+  Sqlite& operator=(const Sqlite&) = delete;
+
+  sqlite3* db() { return m_db; }
+
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = message ? message : "?";
+      sqlite3_free(message);
+      throw std::runtime_error("sqlite: " + text + " in " + sql);
+    }
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+class Statement {
+ public:
+  Statement(Sqlite& db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db.db(), sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db.db()) + " in " + sql);
+    }
+  }
+  ~Statement() { sqlite3_finalize(m_stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+  }
+  void bind(int i, std::string_view text) {
+    sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
+  void bind(int i, long long v) { sqlite3_bind_int64(m_stmt, i, v); }
+  bool step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errstr(rc));
+  }
+  long long integer(int column) { return sqlite3_column_int64(m_stmt, column); }
+  std::string_view text(int column) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
+             : std::string_view();
+  }
+
+ private:
+  sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Loads every record of the table open in the selected work area (record
+// order, deleted ones left out) into a new table `players`. Texts are the
+// stored bytes with their full width.
+inline void loadPlayers(Sqlite& db) {
+  db.exec(
+      "CREATE TABLE players(cod_fide INTEGER, jug TEXT, tit TEXT, pais TEXT, elo INTEGER,"
+      " npar INTEGER, fec_nac TEXT, sex_inac_n TEXT, com TEXT)");
+  const char* names[] = {"COD_FIDE", "JUG", "TIT", "PAIS", "ELO", "NPAR", "FEC_NAC", "SEX_INAC_N", "COM"};
+  const std::string alias = engine::ALIAS();
+  std::vector<engine::FieldRef> fields;
+  for (const char* n : names) fields.emplace_back(alias, n);
+  db.exec("BEGIN");
+  Statement insert(db, "INSERT INTO players(rowid, cod_fide, jug, tit, pais, elo, npar, fec_nac,"
+                       " sex_inac_n, com) VALUES(?,?,?,?,?,?,?,?,?,?)");
+  engine::ORDSETFOCUS("");
+  for (engine::DBGOTOP(); !engine::DBEOF(); engine::DBSKIP(1)) {
+    insert.reset();
+    insert.bind(1, static_cast<long long>(engine::RECNO()));
+    for (int i = 0; i < 9; ++i) {
+      if (fields[i].type() == 'C') insert.bind(i + 2, fields[i].raw());
+      else insert.bind(i + 2, static_cast<long long>(fields[i].number()));
+    }
+    insert.step();
+  }
+  db.exec("COMMIT");
+}
+
+inline void createSqliteIndexes(Sqlite& db) {
+  db.exec("CREATE INDEX players_jug ON players(upper(jug))");
+  db.exec("CREATE INDEX players_elo ON players(5000-elo)");
+  db.exec("CREATE INDEX players_npar ON players(500-npar)");
+}
+
+inline void dropSqliteIndexes(Sqlite& db) {
+  db.exec("DROP INDEX IF EXISTS players_jug");
+  db.exec("DROP INDEX IF EXISTS players_elo");
+  db.exec("DROP INDEX IF EXISTS players_npar");
+}
+
+}  // namespace quorvat::bench

@@ -1,0 +1,225 @@
+// Opening the players table: the data folder from qz.ini, the index opened or
+// built, the order and record each case leaves, and the errors that end it.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/data/demo_players.h"
+#include "app/data/engine/text.h"
+#include "app/data/engine/workspace.h"
+#include "app/procedures.h"
+#include "platform/runtime_error.h"
+#include "toolkit/box_seam.h"
+
+namespace fs = std::filesystem;
+using namespace quorvat;
+
+namespace {
+
+constexpr std::uint64_t kSeed = 11;
+constexpr std::uint32_t kPlayers = 400;
+constexpr int kDeleted = 50;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Record number of the first visible player by a key, ties by record number.
+template <typename Less>
+std::uint32_t firstVisible(Less less) {
+  std::uint32_t best = 0;
+  DemoPlayer bestPlayer;
+  for (std::uint32_t i = 0; i < kPlayers; ++i) {
+    DemoPlayer p = demoPlayer(kSeed, i, kDeleted);
+    if (p.deleted) continue;
+    if (best == 0 || less(p, bestPlayer)) {
+      best = i + 1;
+      bestPlayer = p;
+    }
+  }
+  return best;
+}
+
+std::string padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+class OpenFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_old = fs::current_path();
+    m_dir = fs::temp_directory_path() / ("quorvat-open-" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "windows");
+    fs::current_path(m_dir);
+    ::setenv("WINDIR", (m_dir / "windows").c_str(), 1);
+    engine::SETDELETED(true);
+    writeDemoPlayers((m_dir / "fidejl06.dbf").string(), kPlayers, kSeed, kDeleted);
+    toolkit::clearAnswers();
+    toolkit::clearShownBoxes();
+  }
+  void TearDown() override {
+    engine::DBCLOSEALL();
+    fs::current_path(m_old);
+    fs::remove_all(m_dir);
+    ::unsetenv("WINDIR");
+  }
+  // Runs ABRIRFICHEROS and returns the error text it ended with ("" for none).
+  std::string openError() {
+    try {
+      ABRIRFICHEROS();
+    } catch (const RuntimeError& e) {
+      return e.text();
+    }
+    return "";
+  }
+  fs::path m_old, m_dir;
+};
+
+std::uint32_t mostGames() {
+  return firstVisible([](const DemoPlayer& a, const DemoPlayer& b) { return a.games > b.games; });
+}
+std::uint32_t firstByName() {
+  return firstVisible([](const DemoPlayer& a, const DemoPlayer& b) {
+    return engine::UPPER(padded(a.name, 33)) < engine::UPPER(padded(b.name, 33));
+  });
+}
+
+}  // namespace
+
+TEST_F(OpenFiles, FirstStartBuildsTheThreeTagsAndStandsOnTheMostGames) {
+  const std::string before = readFile("fidejl06.dbf");
+  ABRIRFICHEROS();
+  EXPECT_TRUE(engine::sameName(engine::ALIAS(), "listaelo"));
+  EXPECT_TRUE(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
+  EXPECT_EQ(engine::RECNO(), mostGames());
+  EXPECT_FALSE(engine::DBFILTERED());
+  ASSERT_TRUE(fs::exists("fidejl06.cdx"));
+
+  // Only the header's update date and index flag changed in the table.
+  const std::string after = readFile("fidejl06.dbf");
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i >= 1 && i <= 3) continue;
+    if (i == 28) {
+      EXPECT_EQ(static_cast<unsigned char>(after[i]), static_cast<unsigned char>(before[i]) | 1u);
+      continue;
+    }
+    ASSERT_EQ(before[i], after[i]) << "byte " << i;
+  }
+
+  // The tags in creation order, and their orders.
+  engine::ORDSETFOCUS("ELO");
+  engine::DBGOTOP();
+  const std::uint32_t best = firstVisible([](const DemoPlayer& a, const DemoPlayer& b) { return a.rating > b.rating; });
+  EXPECT_EQ(engine::RECNO(), best);
+  engine::ORDSETFOCUS("npar");
+  engine::DBGOTOP();
+  EXPECT_EQ(engine::RECNO(), mostGames());
+}
+
+TEST_F(OpenFiles, SecondStartReusesTheIndexAndStandsOnTheFirstName) {
+  ABRIRFICHEROS();
+  CERRARFICHEROS();
+  const std::string index = readFile("fidejl06.cdx");
+  const std::string table = readFile("fidejl06.dbf");
+  ABRIRFICHEROS();
+  EXPECT_TRUE(engine::sameName(engine::ORDSETFOCUS(), "JUG"));
+  EXPECT_EQ(engine::RECNO(), firstByName());
+  CERRARFICHEROS();
+  EXPECT_EQ(readFile("fidejl06.cdx"), index);
+  EXPECT_EQ(readFile("fidejl06.dbf"), table);
+  CERRARFICHEROS();  // nothing open: nothing happens
+}
+
+TEST_F(OpenFiles, AHeaderThatCarriesTheMarkIsNotWrittenAgain) {
+  {
+    std::fstream f("fidejl06.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(28);
+    f.put(0x01);
+  }
+  const std::string before = readFile("fidejl06.dbf");
+  ABRIRFICHEROS();
+  EXPECT_TRUE(fs::exists("fidejl06.cdx"));
+  CERRARFICHEROS();
+  EXPECT_EQ(readFile("fidejl06.dbf"), before);
+}
+
+TEST_F(OpenFiles, AnIndexWithoutTheNameTagLeavesRecordOrder) {
+  engine::DBUSEAREA(true, "", ".\\fidejl06", "listaelo");
+  engine::ORDCONDSET(engine::RECNO());
+  engine::ORDCREATE("", "ELO", "5000-listaelo->Elo", [] {
+    return engine::Value(5000.0 - engine::FieldRef("listaelo", "ELO").number());
+  });
+  engine::DBCLOSEALL();
+  ABRIRFICHEROS();
+  EXPECT_EQ(engine::ORDSETFOCUS(), "");
+  EXPECT_EQ(engine::ORDNUMBER(), 0);
+}
+
+TEST_F(OpenFiles, TheDataFolderComesFromQzIni) {
+  fs::create_directories("elo");
+  fs::rename("fidejl06.dbf", "elo/fidejl06.dbf");
+  struct Case {
+    std::string ini;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"[Quorvat]\r\nfidejl06=" + (m_dir / "elo").string() + "\r\n", true},
+      // A trailing backslash gives two in a row, which still name the file.
+      {"[quorvat]\nFIDEJL06 = " + (m_dir / "elo").string() + "\\\n", true},
+      {"[Quorvat]\nfidejl06=elo\n", true},  // relative to the working folder
+      {"[Quorvat]\nfidejl06=\n", false},    // empty: the working folder
+      {"[Other]\nfidejl06=elo\n", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(m_dir / "windows" / "qz.ini") << c.ini;
+    const std::string error = openError();
+    if (c.opens) {
+      EXPECT_EQ(error, "") << c.ini;
+      EXPECT_TRUE(fs::exists("elo/fidejl06.cdx")) << c.ini;
+    } else {
+      EXPECT_EQ(error, "Error DBFCDX/1001  Open error: .\\fidejl06.dbf (DOS Error 2)") << c.ini;
+    }
+    CERRARFICHEROS();
+  }
+  EXPECT_TRUE(toolkit::shownBoxes().empty());
+}
+
+TEST_F(OpenFiles, AMissingTableEndsWithTheOpenError) {
+  fs::remove("fidejl06.dbf");
+  EXPECT_EQ(openError(), "Error DBFCDX/1001  Open error: .\\fidejl06.dbf (DOS Error 2)");
+}
+
+TEST_F(OpenFiles, AnIndexOfOnePageOrLessIsCorrupt) {
+  std::ofstream("fidejl06.cdx", std::ios::binary) << std::string(1024, '\0');
+  EXPECT_EQ(openError(), "Error DBFCDX/1012  Corruption detected: .\\fidejl06.cdx");
+}
+
+TEST_F(OpenFiles, ATableHeldByAnotherCopyEndsOnTheEmptyArea) {
+  // A second open file description with its own lock stands for the other copy.
+  const int other = ::open("fidejl06.dbf", O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(openError(), "Error DBCMD/2001  Workarea not in use: ORDCREATE");
+  EXPECT_TRUE(engine::NETERR());
+  engine::DBCLOSEALL();
+
+  // With an index file present the first index call fails instead.
+  ::close(other);
+  ABRIRFICHEROS();
+  CERRARFICHEROS();
+  const int again = ::open("fidejl06.dbf", O_RDWR);
+  ASSERT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(openError(), "Error DBCMD/2001  Workarea not in use: ORDLISTCLEAR");
+  ::close(again);
+}
