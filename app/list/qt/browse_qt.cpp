@@ -71,6 +71,9 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
     : m_def(def), m_guard(std::move(guard)) {
   m_table = new BrowseTable(*this, parent);
   m_table->setObjectName(toolkit::fromCp1252(def.name));
+  // Tab and Shift+Tab move the focus to the window's next control, not
+  // from cell to cell.
+  m_table->setTabKeyNavigation(false);
   m_bar = new QScrollBar(Qt::Vertical, parent);
   m_bar->setObjectName(toolkit::fromCp1252(def.name) + QStringLiteral("_scroll"));
   m_bar->setFocusPolicy(Qt::NoFocus);
