@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
     toolkit::RELEASEALLWINDOWS();
   } catch (const toolkit::ProcessExit&) {
   }
+  QCoreApplication::sendPostedEvents();  // windows are destroyed by posted events
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return result;
 }
