@@ -95,6 +95,8 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
     if (c.colour) m_coloured = true;
   }
   m_table->setHorizontalHeaderLabels(headers);
+  // Columns take the widths defined, however narrow: no minimum of the style's.
+  m_table->horizontalHeader()->setMinimumSectionSize(0);
   for (int i = 0; i < static_cast<int>(m_widths.size()); ++i) m_table->setColumnWidth(i, m_widths[i]);
 
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,7 +119,6 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
   header->setStretchLastSection(false);
   header->setHighlightSections(false);
   header->setSortIndicatorShown(false);
-  header->setMinimumSectionSize(0);
   // The selection stays visible when the list does not have the focus.
   QPalette palette = m_table->palette();
   for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
