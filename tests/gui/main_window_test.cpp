@@ -57,7 +57,7 @@ const std::map<std::string, std::string> kEnglish = {
     {"Buscar &Siguiente", "Find &next"},
     {"Buscar desde el jugador actual hasta el final del fichero", "Find from the current player on"},
     {kMakerWeb, "http://translated.example/"},
-    {"Harbour & MiniGUI", "translated status"},
+    {"Runtime 1.0 & Toolkit 2.0", "translated status"},
 };
 
 std::string lookUp(const QString& language, const std::string& text) {
@@ -98,7 +98,7 @@ class MainWindowTest : public QObject {
     writePlayersTable(m_folder.path(), samplePlayers());
     writeCatalogue(m_folder.path(), "en_EN", kEnglish);
     std::filesystem::current_path(m_folder.path());
-    CREALIZADOCON = "Harbour & MiniGUI";
+    CREALIZADOCON = "Runtime 1.0 & Toolkit 2.0";
     startProgram();
   }
 
