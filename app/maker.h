@@ -5,6 +5,6 @@ namespace quorvat {
 
 inline constexpr const char* kAuthorName = "Iker Arrizabalaga";
 inline constexpr const char* kAuthorEmail = "iker@quorvat.example";
-inline constexpr const char* kMakerWeb = "http://www.quorvat.example/";
+inline constexpr const char* kMakerWeb = "http://qz.example/";
 
 }  // namespace quorvat

@@ -55,6 +55,7 @@ std::string calledFrom(const ProcedureFrame& f) {
 }  // namespace
 
 void setExitHook(ExitHook hook) { g_exitHook = std::move(hook); }
+bool exitHookInstalled() { return static_cast<bool>(g_exitHook); }
 void setCloseTablesHook(std::function<void()> hook) { g_closeTables = std::move(hook); }
 
 void closeAllTables() {

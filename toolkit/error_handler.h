@@ -26,6 +26,7 @@ struct ProcessExit {
 // a test's hook records the code and returns.
 using ExitHook = std::function<void(int code)>;
 void setExitHook(ExitHook hook);   // an empty hook restores the default
+bool exitHookInstalled();
 // Closes all tables. The default is the table engine's DBCLOSEALL.
 void setCloseTablesHook(std::function<void()> hook);
 void closeAllTables();

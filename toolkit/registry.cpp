@@ -87,6 +87,8 @@ void ToolkitWindow::refitWhenFramed() {
 void ToolkitWindow::closeEvent(QCloseEvent* event) {
   event->ignore();  // the toolkit destroys its windows itself
   if (escapeHeld()) return;
+  // A window disabled behind a modal one takes no input, its close box included.
+  if (event->spontaneous() && !isEnabled()) return;
   WindowEntry* entry = entryOf(this);
   if (!entry) {
     event->accept();
@@ -143,16 +145,6 @@ std::vector<std::unique_ptr<WindowEntry>>& windows() {
   return all;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 WindowEntry* findWindow(std::string_view name) {
   for (auto& w : windows())
@@ -188,12 +180,17 @@ void destroyWindow(WindowEntry* entry) {
   all.erase(it);
   if (g_defining == owned.get()) g_defining = nullptr;
   if (owned->loop) owned->loop->quit();
-  // Custom controls go first, while the widgets they drive still exist.
-  for (auto& c : owned->controls) c->custom.reset();
-  if (owned->window) {
-    owned->window->hide();
-    owned->window->deleteLater();
-  }
+  if (owned->window) owned->window->hide();
+  // The window and its controls go once the event being handled is done:
+  // the code running now may be a handler of one of them. Custom controls go
+  // first, while the widgets they drive still exist.
+  std::shared_ptr<WindowEntry> doomed(std::move(owned));
+  auto destroy = [doomed] {
+    for (auto& c : doomed->controls) c->custom.reset();
+    if (doomed->window) delete doomed->window.data();
+  };
+  if (qApp) QMetaObject::invokeMethod(qApp, destroy, Qt::QueuedConnection);
+  else destroy();
 }
 
 ControlEntry& addControl(std::string_view name, ControlKind kind, QWidget* widget) {

@@ -3,6 +3,8 @@
 // code never includes this header.
 #pragma once
 
+#include "app/data/engine/text.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
@@ -103,7 +105,7 @@ bool& mainActivated();
 WindowEntry* entryOf(const QWidget* window);
 
 // ---- Shared helpers --------------------------------------------------------------
-bool sameName(std::string_view a, std::string_view b);
+using engine::sameName;  // names match without regard to case
 // The font asked for, or the platform's sans-serif at a legible size when
 // the face is missing. An empty face gives the default "Arial", 9 points.
 QFont resolveFont(const Font& font);

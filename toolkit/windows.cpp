@@ -220,6 +220,8 @@ void RELEASEALLWINDOWS() {
   for (auto& w : windows())
     if (w->activated && w->onRelease) runGuarded(w->onRelease);
   closeAllTables();
+  if (!exitHookInstalled()) endProcess(0);  // at once: nothing of the windows runs again
+  // A test keeps the process: the windows go, and the toolkit is as new.
   while (!windows().empty()) destroyWindow(windows().back().get());
   mainActivated() = false;
   setDefiningWindow(nullptr);

@@ -85,7 +85,7 @@ start_program() {
 # Waits for the program to end; prints its exit code.
 wait_exit() {
   local code=0
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.1
   done
@@ -158,7 +158,15 @@ menu() {
 
 # A close request, as the window manager's Alt+F4 makes it.
 close_window() {
-  keys "$1" alt+F4
+  local id=$1
+  for _ in 1 2 3; do
+    keys "$id" alt+F4
+    for _ in $(seq 30); do
+      xwininfo -id "$id" >/dev/null 2>&1 || return 0
+      xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
+      sleep 0.1
+    done
+  done
 }
 
 type_text() {

@@ -78,12 +78,33 @@ info=$(find_window "Information" "") || fail "no 'Texto no encontrado' box"
 screenshot "$info" not-found-box
 keys "$info" Return
 
-# The About box.
-menu "$list" alt+a Return
-about=$(find_window "$EDITION_TITLE" "") || true
+# A text that is found: the first hit answered No, the second Yes.
+keys "$list" shift+Tab
+xdotool key --clearmodifiers ctrl+a
+type_text "anand"
+keys "$list" alt+s
+first=$(find_window "Es este?" "") || fail "no question for the first hit"
+screenshot "$first" question-box
+keys "$first" Escape
+second=$(find_window "Es este?" "") || fail "no question for the second hit"
+keys "$second" Return
 sleep 0.5
-screenshot "$list" about-box
-keys "$list" Return
+if find_window_re '^Information$' "" >/dev/null 2>&1; then fail "an accepted hit still ended with 'not found'"; fi
+
+# The About box: a box of its own with the edition title.
+menu "$list" alt+a Return
+about=""
+for _ in $(seq 50); do
+  for id in $(xdotool search --onlyvisible --name "^Lista Elo" 2>/dev/null); do
+    size=$(outer_size "$id")
+    [ "$size" != 675x310 ] && [ "$size" != 250x200 ] && about=$id
+  done
+  [ -n "$about" ] && break
+  sleep 0.1
+done
+[ -n "$about" ] || fail "no About box"
+screenshot "$about" about-box
+keys "$about" Return
 
 # Closing the list window ends the program with exit code 0.
 close_window "$list"

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/data/engine/dates.h"
 #include "platform/runtime_error.h"
 #include "toolkit/input_box.h"
+#include "toolkit/startup.h"
 #include "toolkit_fixture.h"
 
 using namespace quorvat;
@@ -211,6 +213,22 @@ class BoxesTest : public QObject {
     QVERIFY(log.rfind("<HTML>", 0) == 0);  // created with a head
   }
 
+  void unrecoveredErrorEndsTheProcessWithCode0() {
+    const QString log = QCoreApplication::applicationDirPath() + "/ErrorLog.htm";
+    QFile::remove(log);
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {"--fail-in-main"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // The log lies beside the program file.
+    const std::string entry = readFile(log);
+    QFile::remove(log);
+    QVERIFY2(entry.find("Error DBFCDX/1001  Open error: .\\fidejl06.dbf (DOS Error 2)<BR>\r\n"
+                        "Called from MAIN(7)<BR>\r\n<HR>\r\n") != std::string::npos,
+             entry.c_str());
+  }
+
   void errorLogGrowsByOneEntryPerError() {
     for (int i = 0; i < 2; ++i) {
       queueAnswer({true, {}});
@@ -305,8 +323,28 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes()[0].text, std::string("Error opening a file INI. DOS ERROR: 32"));
     QCOMPARE(shownBoxes()[0].title, std::string("Information"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
+
+    // A one-digit error number stands right-aligned in two characters.
+    queueAnswer({true, {}});
+    BEGININI((m_dir.path() + "/missing/qz.ini").toStdString());
+    QCOMPARE(shownBoxes().size(), size_t(2));
+    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  2"));
+    QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
   }
 };
 
-QTEST_MAIN(BoxesTest)
+// With "--fail-in-main" the binary is a program of its own: the start
+// procedure fails, and the real error handler ends the process.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--fail-in-main") {
+    return runProgram(argc, argv, [] {
+      queueAnswer({true, {}});  // the stop box
+      ProcedureGuard frame("MAIN", 7);
+      throw RuntimeError(errors::kDriver, errors::kOpenTable, "Open error", ".\\fidejl06.dbf", 2);
+    });
+  }
+  QApplication app(argc, argv);
+  BoxesTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "boxes_test.moc"

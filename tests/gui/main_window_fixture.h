@@ -176,3 +176,43 @@ inline void setText(const char* box, const std::string& text) {
 }
 
 }  // namespace quorvat::testing
+
+namespace quorvat::testing {
+
+// The visible records of the players table in the order in force, walked
+// through the engine (the list shows a page of these).
+inline std::vector<long> visibleRecords() {
+  std::vector<long> r;
+  const int area = engine::SELECT();
+  engine::DBSELECTAREA("listaelo");
+  const auto at = engine::RECNO();
+  for (engine::DBGOTOP(); !engine::DBEOF(); engine::DBSKIP(1)) r.push_back(static_cast<long>(engine::RECNO()));
+  engine::DBGOTO(at);
+  engine::DBSELECTAREA(area);
+  return r;
+}
+
+// Per test: the table open as the program leaves it, no boxes queued.
+inline void beginCase(const std::filesystem::path& folder) {
+  toolkit::clearAnswers();
+  toolkit::clearShownBoxes();
+  SETLANGUAGE(kBaseLanguage);
+  openPlayers(folder);
+}
+
+// A released window is destroyed by a call queued on the application: run
+// it now, so that none is left for the application's teardown.
+inline void flushWindowDestruction() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+inline void endCase() {
+  if (toolkit::ISWINDOWDEFINED("Form_1")) {
+    toolkit::DOMETHOD("Form_1", "Release");
+    QTRY_VERIFY(!toolkit::ISWINDOWDEFINED("Form_1"));
+  }
+  flushWindowDestruction();
+  engine::DBCLOSEALL();
+  QCOMPARE(exitCount(), 0);
+  QCOMPARE(toolkit::queuedAnswers(), size_t{0});
+}
+
+}  // namespace quorvat::testing

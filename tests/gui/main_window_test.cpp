@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "app/maker.h"
@@ -55,7 +57,7 @@ const std::map<std::string, std::string> kEnglish = {
     {"Buscar &Siguiente", "Find &next"},
     {"Buscar desde el jugador actual hasta el final del fichero", "Find from the current player on"},
     {kMakerWeb, "http://translated.example/"},
-    {"Harbour & MiniGUI", "translated status"},
+    {"Runtime 1.0 & Toolkit 2.0", "translated status"},
 };
 
 std::string lookUp(const QString& language, const std::string& text) {
@@ -65,6 +67,11 @@ std::string lookUp(const QString& language, const std::string& text) {
 }
 
 QString q(const std::string& cp1252) { return toolkit::fromCp1252(cp1252); }
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 QMainWindow* mainWindow() { return qobject_cast<QMainWindow*>(form()); }
 
@@ -91,25 +98,13 @@ class MainWindowTest : public QObject {
     writePlayersTable(m_folder.path(), samplePlayers());
     writeCatalogue(m_folder.path(), "en_EN", kEnglish);
     std::filesystem::current_path(m_folder.path());
-    CREALIZADOCON = "Harbour & MiniGUI";
+    CREALIZADOCON = "Runtime 1.0 & Toolkit 2.0";
     startProgram();
   }
 
-  void init() {
-    clearAnswers();
-    clearShownBoxes();
-    SETLANGUAGE(kBaseLanguage);
-    openPlayers(m_folder.path());
-  }
+  void init() { beginCase(m_folder.path()); }
 
-  void cleanup() {
-    if (toolkit::ISWINDOWDEFINED("Form_1")) {
-      toolkit::DOMETHOD("Form_1", "Release");
-      QTRY_VERIFY(!toolkit::ISWINDOWDEFINED("Form_1"));
-    }
-    engine::DBCLOSEALL();
-    QCOMPARE(exitCount(), 0);
-  }
+  void cleanup() { endCase(); }
 
   void cleanupTestCase() { std::filesystem::current_path(m_startFolder); }
 
@@ -147,6 +142,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(link->height(), 18);
     QCOMPARE(link->width(), QFontMetrics(link->font()).horizontalAdvance(link->text()));
     QVERIFY(link->font().underline());
+    // The whole address shows inside the window, frame allowed for.
+    QVERIFY2(link->geometry().right() < 675 - 8, qPrintable(QString::number(link->geometry().right())));
 
     // The list and its own scroll bar fill the rectangle 5,5 654 x 180.
     QTableWidget* table = browse();
@@ -310,6 +307,29 @@ class MainWindowTest : public QObject {
       for (int row = 0; row < 3; ++row)
         QCOMPARE(table->item(row, 0)->background().color(), row % 2 ? blue : white);
     });
+  }
+
+  // A click on the link hands the maker's address to the shell's open
+  // action (a recording xdg-open first on PATH).
+  void linkOpensTheAddress() {
+    const std::filesystem::path bin = m_folder.path() / "bin";
+    const std::filesystem::path log = m_folder.path() / "xdg-open.log";
+    std::filesystem::create_directories(bin);
+    {
+      std::ofstream script(bin / "xdg-open");
+      script << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << log.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+    HOJEARLISTA();
+    whileActive([&] {
+      auto* link = control<QLabel>("lnkQz");
+      QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, link->height() / 2));
+      QTRY_VERIFY(std::filesystem::exists(log));
+      QTRY_COMPARE(readAll(log), std::string(kMakerWeb) + "\n");
+    });
+    qputenv("PATH", path);
   }
 
   void headerClicksOrderTheList_data() {

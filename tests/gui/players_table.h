@@ -1,6 +1,5 @@
-// A small players table written for a test: a dBase III table with the fields
-// of the rating list, opened under "listaelo" with the three tags of the
-// program (name, rating, games), as the program leaves it after opening.
+// A small players table written for a test, and its opening by the program
+// under "listaelo" with the three tags (name, rating, games).
 #pragma once
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "app/data/engine/dbf_writer.h"
 #include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
+#include "app/procedures.h"
 
 namespace quorvat::testing {
 
@@ -26,27 +26,16 @@ inline void writePlayersTable(const std::filesystem::path& folder, const std::ve
   writer.finish();
 }
 
-// Opens the table under "listaelo", builds the three tags when the index is
-// missing, and leaves it as the program's opening does: order "Jug", on the
-// first record by name.
+// Opens the table as the program does (ABRIRFICHEROS, which builds the three
+// tags when the index is missing), with records marked deleted hidden. The
+// working folder must be `folder`: with no settings file the program takes
+// its tables from there.
 inline void openPlayers(const std::filesystem::path& folder) {
-  using namespace quorvat::engine;
-  SETDELETED(true);
-  const bool hadIndex = std::filesystem::exists(folder / "fidejl06.cdx");
-  DBUSEAREA(true, "DBFCDX", (folder / "fidejl06").string(), "listaelo");
-  if (!hadIndex) {
-    const FieldRef jug("listaelo", "JUG");
-    const FieldRef elo("listaelo", "ELO");
-    const FieldRef npar("listaelo", "NPAR");
-    ORDCONDSET(RECNO());
-    ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); });
-    ORDCONDSET(RECNO());
-    ORDCREATE("", "ELO", "5000-listaelo->Elo", [elo] { return Value(5000 - elo.number()); });
-    ORDCONDSET(RECNO());
-    ORDCREATE("", "NPar", "500-listaelo->NPar", [npar] { return Value(500 - npar.number()); });
-  }
-  ORDSETFOCUS("Jug");
-  DBGOTOP();
+  if (std::filesystem::current_path() != folder) throw std::runtime_error("open the players from their folder");
+  std::filesystem::create_directories(folder / "windows");
+  setenv("WINDIR", (folder / "windows").c_str(), 1);
+  engine::SETDELETED(true);
+  ABRIRFICHEROS();
 }
 
 // A fresh folder below the system's temporary folder, removed on destruction.

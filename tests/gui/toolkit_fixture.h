@@ -37,7 +37,12 @@ inline void installSeams(EndWatch& watch, const QTemporaryDir& dir) {
 }
 
 // Releases every window without ending the test process.
-inline void releaseAll() { runGuarded([] { RELEASEALLWINDOWS(); }); }
+// Releases every window without ending the test process; the windows are
+// destroyed once the posted destruction has run.
+inline void releaseAll() {
+  runGuarded([] { RELEASEALLWINDOWS(); });
+  QCoreApplication::sendPostedEvents();
+}
 
 inline void defineMain(const std::string& name = "FrmMain") {
   WindowDef def;

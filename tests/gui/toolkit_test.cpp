@@ -240,8 +240,10 @@ class ToolkitTest : public QObject {
     MENUITEM("&Ver torneos", [&] { ran += 100; }, "mnuTorneos");
     ENDPOPUP();
     ENDMENU();
+    int help = 0;
     DEFINESTATUSBAR(kSmall);
-    STATUSITEM("Runtime & Toolkit", 350);
+    STATUSITEM("Runtime & Toolkit", 350, [&] { help += 1000; });  // "&" and a blank binds no key
+    STATUSITEM("&Help", 100, [&] { ++help; });
     ENDSTATUSBAR();
     ENDWINDOW();
     SETPROPERTY("Form_1", "mnuTorneos", "Enabled", false);
@@ -261,13 +263,25 @@ class ToolkitTest : public QObject {
     auto* bar = window->findChild<QStatusBar*>("StatusBar");
     auto* item = window->findChild<QLabel*>("StatusItem_1");
     QVERIFY(bar && item);
+    auto* second = window->findChild<QLabel*>("StatusItem_2");
+    QVERIFY(second);
     QCOMPARE(item->text(), QString("Runtime & Toolkit"));
-    QTRY_COMPARE(item->width(), bar->width());
-    window->resize(300, 310);  // narrower than the item: it keeps 350 and is cut off
+    // The first item spans what the others leave of the bar.
+    QTRY_COMPARE(item->width(), bar->width() - 100);
+    QCOMPARE(second->geometry(), QRect(bar->width() - 100, 0, 100, bar->height()));
+    window->resize(300, 310);  // too narrow: the first keeps 350 and is cut off
     QTRY_COMPARE(bar->width(), 300);
     QCOMPARE(item->width(), 350);
-    window->resize(700, 310);
+    window->resize(800, 310);
     QTRY_COMPARE(item->width(), 700);
+
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(help, 1);
+    QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(help, 1);
   }
 
   void modalActivationDisablesTheOthers() {
@@ -309,6 +323,69 @@ class ToolkitTest : public QObject {
     QVERIFY(returned);
     QCOMPARE(log, (std::vector<std::string>{"activated", "get Value", "set Value 12", "do Refresh"}));
     QCOMPARE(m_watch.exitCode, std::optional<int>(0));  // the loop ended by releasing all windows
+  }
+
+  void nestedModalWindowsGiveBackWhatTheyTook() {
+    defineMain();
+    bool firstTabStopFocused = false;
+    insideMainLoop("FrmMain", [&] {
+      DEFINEWINDOW({.name = "Form_1", .title = "F", .width = 300, .height = 200, .kind = WindowKind::Modal});
+      DEFINELABEL({.name = "lblA", .text = "A"});
+      DEFINETEXTBOX({.name = "txtFirst", .x = 5, .y = 30});
+      DEFINEBUTTON({.name = "btnTorneos", .caption = "T", .x = 5, .y = 60, .action = [&] {
+                      DEFINEWINDOW({.name = "Frmtorn", .title = "T", .width = 700, .height = 400,
+                                    .kind = WindowKind::Modal});
+                      // The outer height can be read while the window is being defined.
+                      const int h = static_cast<int>(asNumber(GETPROPERTY("Frmtorn", "Height")));
+                      DEFINEFRAME({.name = "Frame1", .x = 5, .y = h - 70, .width = 680, .height = 1});
+                      DEFINEBUTTON({.name = "btnCancel", .x = 5, .y = h - 65, .width = 30, .height = 25,
+                                    .picture = "salir", .action = [] { DOMETHOD("Frmtorn", "Release"); }});
+                      ENDWINDOW();
+                      QTimer::singleShot(0, [] {
+                        QVERIFY(!topLevel("FrmMain")->isEnabled());
+                        QVERIFY(!topLevel("Form_1")->isEnabled());
+                        auto* close = child<QPushButton>("Frmtorn", "btnCancel");
+                        QVERIFY(close);
+                        QCOMPARE(close->geometry(), QRect(5, 335, 30, 25));
+                        close->click();
+                      });
+                      DOMETHOD("Frmtorn", "Activate");
+                      QVERIFY(!ISWINDOWDEFINED("Frmtorn"));
+                      QVERIFY(topLevel("Form_1")->isEnabled());
+                      QVERIFY(!topLevel("FrmMain")->isEnabled());  // still behind Form_1
+                      QMainWindow* form = topLevel("Form_1");
+                      QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form));
+                      form->close();
+                    }});
+      ENDWINDOW();
+      QTimer::singleShot(0, [&] {
+        firstTabStopFocused = topLevel("Form_1")->focusWidget() == child<QLineEdit>("Form_1", "txtFirst");
+        child<QPushButton>("Form_1", "btnTorneos")->click();
+      });
+      DOMETHOD("Form_1", "Activate");
+      QVERIFY(topLevel("FrmMain")->isEnabled());
+    });
+    QVERIFY(firstTabStopFocused);
+  }
+
+  void hyperlinkOpensItsAddress() {
+    QTemporaryDir bin;
+    const QString record = bin.path() + "/argv";
+    QFile script(bin.path() + "/xdg-open");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".tmp && mv " + record + ".tmp " + record +
+                  "\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+    int clicks = 0, changes = 0;
+    defineForm(&clicks, &changes);
+    topLevel("FrmIdioma")->show();
+    QTest::mouseClick(child<QLabel>("FrmIdioma", "lnkQz"), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(record));
+    qputenv("PATH", oldPath);
+    QCOMPARE(QString::fromStdString(readFile(record)), QString("http://quorvat.example/\n"));
   }
 
   void closingTheMainWindowReleasesAll() {

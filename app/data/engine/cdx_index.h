@@ -75,6 +75,8 @@ class CdxIndex {
   // The record numbers of every key of the tag, in order. Read once (walking
   // the leaves in tree order, checking every page: no page twice, counts that
   // fit, pointers inside the file) and cached; throws DBFCDX/1012 on damage.
+  // The record numbers are not checked against the table: that is the
+  // caller's business. The vector lives as long as the index.
   virtual const std::vector<std::uint32_t>& records(int tag) = 0;
   // Position (0-based) of the first key that is >= `key`, comparing only the
   // first key.size() bytes of each stored key (so a key that starts with `key`
@@ -96,7 +98,14 @@ class CdxIndex {
 // folder, flushed and renamed over `path`, so a crash never leaves a torn
 // index. `highestRecord` is the table's record count. Throws DBFCDX/1006
 // "Create error" naming `displayName` when the file cannot be created or
-// written (the temporary file is removed).
+// written (the temporary file is removed). The name is stored upper-cased and
+// cut to 10 characters; a tag of `existing` with the same name is dropped
+// from the directory (its pages stay, unreferenced). Throws
+// std::invalid_argument, leaving `path` as it was (the temporary file is
+// removed), for keys that are not sorted (see sortKeys; with keys.order, an
+// order of the wrong size or with a place past the keys), a record above
+// highestRecord, a key length outside 1..240, an empty name or a key
+// expression longer than 510 bytes.
 void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        const CdxIndex* existing, std::string_view name,
                        std::string_view keyExpr, const SortedKeys& keys,

@@ -1,9 +1,12 @@
+// The work area's filter, its visibility map and its key counts.
 #include "app/data/engine/work_area.h"
 
-#include "app/data/engine/fresh_array.h"
 #include "app/data/engine/text.h"
+#include "app/data/engine/work_area_internal.h"
 
 namespace quorvat::engine {
+
+using detail::resizeFresh;
 
 // ---- Filter and counts -------------------------------------------------------
 

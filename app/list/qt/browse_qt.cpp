@@ -71,6 +71,9 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
     : m_def(def), m_guard(std::move(guard)) {
   m_table = new BrowseTable(*this, parent);
   m_table->setObjectName(toolkit::fromCp1252(def.name));
+  // Tab and Shift+Tab move the focus to the window's next control, not
+  // from cell to cell.
+  m_table->setTabKeyNavigation(false);
   m_bar = new QScrollBar(Qt::Vertical, parent);
   m_bar->setObjectName(toolkit::fromCp1252(def.name) + QStringLiteral("_scroll"));
   m_bar->setFocusPolicy(Qt::NoFocus);
@@ -92,6 +95,8 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
     if (c.colour) m_coloured = true;
   }
   m_table->setHorizontalHeaderLabels(headers);
+  // Columns take the widths defined, however narrow: no minimum of the style's.
+  m_table->horizontalHeader()->setMinimumSectionSize(0);
   for (int i = 0; i < static_cast<int>(m_widths.size()); ++i) m_table->setColumnWidth(i, m_widths[i]);
 
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,7 +119,6 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
   header->setStretchLastSection(false);
   header->setHighlightSections(false);
   header->setSortIndicatorShown(false);
-  header->setMinimumSectionSize(0);
   // The selection stays visible when the list does not have the focus.
   QPalette palette = m_table->palette();
   for (auto role : {QPalette::Highlight, QPalette::HighlightedText})

@@ -41,7 +41,7 @@ Pairs leafFull(std::size_t extra) {
   const auto key = [](std::size_t n) {
     char k[32];
     std::snprintf(k, sizeof k, "K%05zu  ", n);
-    return std::string(k);
+    return std::string(k, 8);
   };
   for (std::uint32_t r = 4001; w.add(key(r), r); ++r) p.emplace_back(key(r), r);
   for (std::size_t i = 0; i < extra; ++i) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "app/data/engine/bytes.h"
 #include "app/data/engine/cdx_index.h"
 #include "app/data/engine/cdx_page.h"
 #include "app/data/engine/text.h"
@@ -127,6 +128,38 @@ TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
   auto index = CdxIndex::open(orderPath, "T.CDX", players);
   expectTag(*index, "JUG", testing::sortedModel(jug));
   expectTag(*index, "ELO", testing::sortedModel(elo));
+}
+
+// Past some 37 tags of long names the directory needs two leaves; it then moves behind
+// the newest tag, and every later write keeps it there.
+TEST(CdxWrite, DirectoryGrowingPastOneLeafMovesToTheEnd) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("many.cdx");
+  const int tags = 60;
+  // Ten-letter names that share little, so each costs the leaf 13 bytes.
+  const auto name = [](int t) {
+    std::string n = {static_cast<char>('A' + t % 26), static_cast<char>('A' + t / 26)};
+    for (int i = 2; i < 10; ++i) n += static_cast<char>('A' + (t * 7 + i * 5) % 26);
+    return n;
+  };
+  for (int t = 0; t < tags; ++t) {
+    std::unique_ptr<CdxIndex> existing;
+    if (t > 0) existing = CdxIndex::open(path, "MANY.CDX");
+    const std::string key = "K" + std::to_string(100 + t);
+    writeIndexWithTag(path, "MANY.CDX", existing.get(), name(t), "k",
+                      testing::toKeys({{key, 1}, {key, 2}}, 4, KeyType::Character), 2);
+  }
+  const std::string f = testing::readFile(path);
+  const std::uint32_t root = loadLe32(asBytes(f), 0);
+  EXPECT_NE(root, 0x400u);
+  EXPECT_EQ(f[root] & 3, 1) << "the directory's root is an interior node";
+  auto index = CdxIndex::open(path, "MANY.CDX");
+  ASSERT_EQ(index->tags().size(), static_cast<std::size_t>(tags));
+  for (int t = 0; t < tags; ++t) {
+    EXPECT_EQ(index->tags()[t].name, name(t));  // creation order
+    EXPECT_EQ(index->keyAt(t, 1), "K" + std::to_string(100 + t));
+    EXPECT_EQ(index->records(t), (std::vector<std::uint32_t>{1, 2}));
+  }
 }
 
 TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {

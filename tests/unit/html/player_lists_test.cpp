@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
+#include "platform/runtime_error.h"
 #include "toolkit/box_seam.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +108,9 @@ class PlayerLists : public ::testing::Test {
                              "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"" << (m_dir / "shell.log").string()
                           << "\"\n";
     fs::permissions(script, fs::perms::all);
+    // Writable by every user, whichever request comes first.
+    std::ofstream(m_dir / "shell.log").close();
+    fs::permissions(m_dir / "shell.log", fs::perms::all);
     m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", ((m_dir / "bin").string() + ":" + m_path).c_str(), 1);
     engine::SETDELETED(true);
@@ -424,4 +429,19 @@ TEST_F(PlayerLists, RowsFollowTheControllingOrderWhichStaysInForce) {
   EXPECT_EQ(engine::RECNO(), 1u);  // Carla, third in name order
   EXPECT_TRUE(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
   expectPageOpened(2);
+}
+
+// The row writers write only into the page of a list that is running.
+TEST_F(PlayerLists, RowWriterOutsideAListHasNoPageToWriteTo) {
+  openPlayers({player(1, "Ana")});
+  for (const auto& call : {std::function<void()>([] { HTMLJUG1(); }),
+                           std::function<void()>([] { HTMLNJUG1(1); })}) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.text(), "Error BASE/1003  Variable does not exist: CFICHHTM");
+    }
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "EloFIDE.htm"));
 }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Faults around the table: the program killed while it builds the index, a
+# read-only table, a read-only data folder, a full disk while the index is
+# written. Each ends with the error the program names (or, after the kill, a
+# complete index on the next start) and leaves the table's bytes unchanged.
+source "$(dirname "$0")/lib.sh"
+
+start_display
+make_data_folder 200000 10
+data="$WORK/data"
+cp "$data/fidejl06.dbf" "$WORK/pristine.dbf"
+program_dir=$(dirname "$QUORVAT")
+MOUNTS=()
+cleanup_mounts() {
+  local m
+  for m in "${MOUNTS[@]}"; do umount "$m" 2>/dev/null || true; done
+}
+trap 'cleanup_mounts; cleanup' EXIT
+
+# The table may differ from its pristine copy only in the header's date and
+# index flag.
+table_intact() {
+  local table=$1
+  { cmp -l "$WORK/pristine.dbf" "$table" || true; } | awk '$1 != 2 && $1 != 3 && $1 != 4 && $1 != 29 {bad=1} END {exit bad}'
+}
+
+choose_spanish() {
+  local lang
+  lang=$(find_window "$EDITION_TITLE" 250x200) || fail "no language window"
+  keys "$lang" Tab space
+}
+
+# Starts the program in a folder, presses OK, and expects the stop box with
+# the text; the program must end with 0 and log the text.
+expect_program_error() {
+  local folder=$1 text=$2 name=$3 stop code
+  rm -f "$program_dir/ErrorLog.htm"
+  (cd "$folder" && exec "$QUORVAT") >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  choose_spanish
+  stop=$(find_window "Program Error" "") || fail "$name: no 'Program Error' box"
+  screenshot "$stop" "$name"
+  keys "$stop" Return
+  code=$(wait_exit)
+  [ "$code" = 0 ] || fail "$name: exit code $code"
+  grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
+}
+
+# 1. Killed while the index is written: no torn index is left to be trusted,
+#    and the next start builds a complete one.
+start_program
+choose_spanish
+for _ in $(seq 2000); do
+  ls "$data"/fidejl06.cdx.tmp* >/dev/null 2>&1 && break
+  [ -f "$data/fidejl06.cdx" ] && break
+  sleep 0.005
+done
+kill -9 "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+if [ -f "$data/fidejl06.cdx" ]; then
+  echo "note: the kill came after the index was renamed into place"
+fi
+rm -f "$data"/fidejl06.cdx.tmp*
+table_intact "$data/fidejl06.dbf" || fail "the kill changed the table"
+start_program
+choose_spanish
+list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window after the kill"
+menu "$list" alt+l h
+for _ in $(seq 100); do grep -q '</BODY></HTML>' "$data/EloFIDE.htm" 2>/dev/null && break; sleep 0.2; done
+diff <(page_rows) <(expected_rows name) >/dev/null || fail "the index built after the kill gives other rows"
+close_window "$list"
+[ "$(wait_exit)" = 0 ] || fail "exit code after the kill"
+table_intact "$data/fidejl06.dbf" || fail "the table changed beyond its header"
+
+# 2. A read-only table (no write permission) ends with the open error.
+ro="$WORK/readonly-table"
+mkdir -p "$ro"
+cp "$WORK/pristine.dbf" "$ro/fidejl06.dbf"
+chmod a-w "$ro/fidejl06.dbf"
+expect_program_error "$ro" 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 5)' readonly-table
+cmp -s "$WORK/pristine.dbf" "$ro/fidejl06.dbf" || fail "the read-only table changed"
+
+# 3 and 4 need mounts of our own (root); without them they are skipped.
+if mkdir -p "$WORK/rofs" && mount -t tmpfs -o size=64m tmpfs "$WORK/rofs" 2>/dev/null; then
+  MOUNTS+=("$WORK/rofs")
+  cp "$WORK/pristine.dbf" "$WORK/rofs/fidejl06.dbf"
+  mount -o remount,ro "$WORK/rofs"
+  expect_program_error "$WORK/rofs" 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 5)' readonly-folder
+  cmp -s "$WORK/pristine.dbf" "$WORK/rofs/fidejl06.dbf" || fail "the table on a read-only folder changed"
+
+  # A disk with room for the table and little more: the index cannot be written.
+  size=$(( $(stat -c %s "$WORK/pristine.dbf") / 1024 + 600 ))
+  mkdir -p "$WORK/full"
+  mount -t tmpfs -o size=${size}k tmpfs "$WORK/full"
+  MOUNTS+=("$WORK/full")
+  cp "$WORK/pristine.dbf" "$WORK/full/fidejl06.dbf"
+  expect_program_error "$WORK/full" 'Error DBFCDX/1006  Create error: .\fidejl06.cdx' full-disk
+  cmp -s "$WORK/pristine.dbf" "$WORK/full/fidejl06.dbf" || fail "the table on a full disk changed"
+  [ ! -f "$WORK/full/fidejl06.cdx" ] || fail "a torn index was left on the full disk"
+  ! ls "$WORK/full"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "a temporary index was left on the full disk"
+else
+  echo "skipped: read-only folder and full disk (no tmpfs mount allowed here)"
+fi
+rm -f "$program_dir/ErrorLog.htm"
+echo "reliability: passed"
