@@ -7,24 +7,29 @@
 #
 #   bench/program_start_bench.sh --program build-bench/quorvat --cache DIR --sizes 70000,1000000
 #
+# Windows are found by build-bench/bench/quorvat_window_poll (--poller FILE),
+# which looks every millisecond; the rows by captures of the list window.
+#
 # tools/bench.sh runs it with the generated tables of its cache. Each size is
 # run on a copy of the table in a scratch folder, so the cache is not touched.
 # BENCH_START_RUNS sets the runs per case (5 by default).
 set -uo pipefail
 
-PROGRAM="" CACHE="" SIZES="70000,1000000"
+PROGRAM="" POLLER="" CACHE="" SIZES="70000,1000000"
 while [ $# -ge 2 ]; do
   case $1 in
     --program) PROGRAM=$2 ;;
+    --poller) POLLER=$2 ;;
     --cache) CACHE=$2 ;;
     --sizes) SIZES=$2 ;;
-    *) echo "unknown option $1 (use --program FILE --cache DIR --sizes N,M)" >&2; exit 2 ;;
+    *) echo "unknown option $1 (use --program FILE [--poller FILE] --cache DIR --sizes N,M)" >&2; exit 2 ;;
   esac
   shift 2
 done
 [ -n "${BENCH_TRACE:-}" ] && set -x
 RUNS=${BENCH_START_RUNS:-5}
 [ -n "$PROGRAM" ] && PROGRAM=$(realpath "$PROGRAM")
+POLLER=${POLLER:-$(dirname "$PROGRAM")/bench/quorvat_window_poll}
 TITLE="Lista Elo RORO Darur 2006 - 6.07.2006 - v1.24"
 TITLE_RE="^$(printf '%s' "$TITLE" | sed 's/[].[^$*?+(){}|\\]/\\&/g')\$"
 LANGUAGE_SIZE=250x200
@@ -84,25 +89,17 @@ outer_size() {
   echo "$((w + l + r))x$((h + t + b))"
 }
 
-# Polls without a pause (one xdotool search per round) for a visible window of
-# the edition's title and outer size SIZE. Sets FOUND_ID, FOUND_AT (ms, the
-# end of the round that saw it) and POLL_MS (mean length of a round).
+# Waits for a visible window of the edition's title and outer size SIZE with
+# the poller (one look at the X server every millisecond). Sets FOUND_ID,
+# FOUND_AT (ms since the epoch, when the poller saw it) and POLL_MS (mean
+# length of a round).
 wait_window() {
-  local size=$1 start rounds=0 id
+  local size=$1 start out rounds
   start=$(now)
   FOUND_ID="" FOUND_AT="" POLL_MS=""
-  while :; do
-    rounds=$((rounds + 1))
-    for id in $(xdotool search --onlyvisible --name "$TITLE_RE" 2>/dev/null); do
-      [ "$(outer_size "$id")" = "$size" ] || continue
-      FOUND_ID=$id
-      FOUND_AT=$(now)
-      POLL_MS=$(awk -v a="$start" -v b="$FOUND_AT" -v n="$rounds" 'BEGIN {printf "%.1f", (b - a) / n}')
-      return 0
-    done
-    kill -0 "$APP_PID" 2>/dev/null || return 1
-    awk -v a="$start" -v b="$(now)" -v w="$WAIT_MS" 'BEGIN {exit !(b - a > w)}' && return 1
-  done
+  out=$("$POLLER" "$TITLE" "$size" "$WAIT_MS") || return 1
+  read -r FOUND_ID FOUND_AT rounds <<<"$out"
+  POLL_MS=$(awk -v a="$start" -v b="$FOUND_AT" -v n="$rounds" 'BEGIN {printf "%.2f", (b - a) / n}')
 }
 
 # Captures window ID until a capture shows the list's rows. Sets ROWS_AT (ms,
@@ -221,6 +218,10 @@ for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo import; do
     exit 1
   fi
 done
+if [ ! -x "$POLLER" ]; then
+  row "program start" "-" "-" "not measured: no window poller at '$POLLER'"
+  exit 1
+fi
 if ! start_display; then
   row "program start" "-" "-" "not measured: no X display could be started on :200..:260"
   exit 1
