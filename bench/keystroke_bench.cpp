@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
       report.missing(what, players, "-", "no table in " + folder);
       continue;
     }
+    // The peak memory counts the index build when the index is missing.
+    const std::string index = fileExists(folder + "/fidejl06.cdx") ? "index present" : "index built first";
     const ChildResult child = runInChild([&] { return keystrokes(folder); });
     if (!child.ok) {
       report.missing(what, players, "-", child.error);
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
     report.add({.what = what + ", 95th percentile", .players = players, .unit = Unit::Us,
                 .ours = percentile(child.values, 0.95), .target = "-", .note = count});
     report.add({.what = "peak resident memory (whole process)", .players = players, .unit = Unit::Mb,
-                .ours = kbToMb(child.maxRssKb), .target = "-"});
+                .ours = kbToMb(child.maxRssKb), .target = "-", .note = index});
   }
   report.print();
   return 0;
