@@ -91,15 +91,13 @@ outer_size() {
 
 # Waits for a visible window of the edition's title and outer size SIZE with
 # the poller (one look at the X server every millisecond). Sets FOUND_ID,
-# FOUND_AT (ms since the epoch, when the poller saw it) and POLL_MS (mean
-# length of a round).
+# FOUND_AT (ms since the epoch, when the poller saw it), POLL_MS (mean length
+# of a round) and LAST_MS (the last round: how late it may have been seen).
 wait_window() {
-  local size=$1 start out rounds
-  start=$(now)
-  FOUND_ID="" FOUND_AT="" POLL_MS=""
+  local size=$1 out rounds
+  FOUND_ID="" FOUND_AT="" POLL_MS="" LAST_MS=""
   out=$("$POLLER" "$TITLE" "$size" "$WAIT_MS") || return 1
-  read -r FOUND_ID FOUND_AT rounds <<<"$out"
-  POLL_MS=$(awk -v a="$start" -v b="$FOUND_AT" -v n="$rounds" 'BEGIN {printf "%.2f", (b - a) / n}')
+  read -r FOUND_ID FOUND_AT rounds POLL_MS LAST_MS <<<"$out"
 }
 
 # Captures window ID until a capture shows the list's rows. Sets ROWS_AT (ms,
@@ -138,9 +136,10 @@ stop_program() {
 }
 
 # One start in FOLDER: prints "launch_to_language ok_to_list_shown
-# ok_to_rows_seen hwm_kb language_poll_ms list_poll_ms captures" or "error TEXT".
+# ok_to_rows_seen hwm_kb language_poll_ms list_poll_ms captures
+# language_last_round_ms list_last_round_ms" or "error TEXT".
 one_start() {
-  local folder=$1 launched language_at ok_at hwm lang_poll
+  local folder=$1 launched language_at ok_at hwm lang_poll lang_last
   launched=$(now)
   (cd "$folder" && exec "$PROGRAM") >"$WORK/program.log" 2>&1 &
   APP_PID=$!
@@ -148,7 +147,7 @@ one_start() {
     echo "error the language window did not appear ($(tail -c 200 "$WORK/program.log" | tr '\n' ' '))"
     stop_program ""; return
   fi
-  language_at=$FOUND_AT lang_poll=$POLL_MS
+  language_at=$FOUND_AT lang_poll=$POLL_MS lang_last=$LAST_MS
   local language_id=$FOUND_ID
   xdotool windowactivate --sync "$language_id" >/dev/null 2>&1
   xdotool key --clearmodifiers Tab >/dev/null 2>&1
@@ -163,7 +162,7 @@ one_start() {
   fi
   hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$APP_PID/status" 2>/dev/null)
   echo "$(awk -v a="$launched" -v b="$language_at" -v c="$ok_at" -v d="$FOUND_AT" -v e="$ROWS_AT" \
-    'BEGIN {printf "%.3f %.3f %.3f", b - a, d - c, e - c}') ${hwm:-0} $lang_poll $POLL_MS $CAPTURES"
+    'BEGIN {printf "%.3f %.3f %.3f", b - a, d - c, e - c}') ${hwm:-0} $lang_poll $POLL_MS $CAPTURES $lang_last $LAST_MS"
   stop_program "$FOUND_ID"
 }
 
@@ -188,7 +187,7 @@ measure() {  # players folder kind(first|later)
     return
   fi
   note="median of $n runs${errors:+; a run failed: $errors}"
-  local lang list rows sum hwm lp pp first
+  local lang list rows sum hwm lp pp first ll pl
   lang=$(awk '{print $1}' "$results" | median)
   list=$(awk '{print $2}' "$results" | median)
   rows=$(awk '{print $3}' "$results" | median)
@@ -197,11 +196,13 @@ measure() {  # players folder kind(first|later)
   lp=$(awk '{print $5}' "$results" | median)
   pp=$(awk '{print $6}' "$results" | median)
   first=$(awk '$7 == 1' "$results" | wc -l)
-  row "$label: launch -> language window" "$players" "$(printf '%.2f ms' "$lang")" "$note; one poll $lp ms"
-  row "$label: OK -> list window shown" "$players" "$(printf '%.2f ms' "$list")" "$note; one poll $pp ms"
+  ll=$(awk '{print $8}' "$results" | sort -n | tail -1)
+  pl=$(awk '{print $9}' "$results" | sort -n | tail -1)
+  row "$label: launch -> language window" "$players" "$(printf '%.2f ms' "$lang")" "$note; poll round $lp ms, last round at most $ll ms"
+  row "$label: OK -> list window shown" "$players" "$(printf '%.2f ms' "$list")" "$note; poll round $pp ms, last round at most $pl ms"
   row "$label: OK -> rows seen in a capture" "$players" "$(printf '%.2f ms' "$rows")" \
     "$note; capture included; rows in the first capture in $first of $n runs"
-  row "$label: launch -> list window shown (sum)" "$players" "$(printf '%.2f ms' "$sum")" "$note, per-run sums"
+  row "$label: launch -> list shown (sum)" "$players" "$(printf '%.2f ms' "$sum")" "$note, per-run sums"
   row "$label: peak resident memory (VmHWM)" "$players" "$(printf '%.1f MB' "$hwm")" "$note"
 }
 

@@ -1,8 +1,9 @@
 // Waits for a viewable top-level window of an exact title (WM_NAME) and outer
 // size (frame included, from _NET_FRAME_EXTENTS), polling the X server every
-// millisecond. Prints "ID TIME_MS ROUNDS": the window, the wall-clock time it
-// was seen (milliseconds since the epoch, as bash's EPOCHREALTIME) and the
-// rounds polled. Exits 1 after the timeout, 2 without a display.
+// millisecond. Prints "ID TIME_MS ROUNDS MEAN_MS LAST_MS": the window, the
+// wall-clock time it was seen (milliseconds since the epoch, as bash's
+// EPOCHREALTIME), the rounds polled, their mean length and the length of the
+// last one (how late the window may have been seen). Exits 1 after the timeout, 2 without a display.
 //
 //   quorvat_window_poll TITLE WIDTHxHEIGHT TIMEOUT_MS
 #include <X11/Xatom.h>
@@ -86,11 +87,15 @@ int main(int argc, char** argv) {
   XSetErrorHandler(g_badWindow);
   const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
   const double start = monoMs();
+  double roundStart = start;
   for (long rounds = 1;; ++rounds) {
     if (const Window w = find(d, DefaultRootWindow(d), 2, argv[1], width, height, extents)) {
-      std::printf("%lu %.3f %ld\n", static_cast<unsigned long>(w), wallMs(), rounds);
+      const double end = monoMs();
+      std::printf("%lu %.3f %ld %.2f %.2f\n", static_cast<unsigned long>(w), wallMs(), rounds,
+                  (end - start) / static_cast<double>(rounds), end - roundStart);
       return 0;
     }
+    roundStart = monoMs();
     if (monoMs() - start > timeout) return 1;
     usleep(1000);
   }
