@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench), writes the generated players
 # tables once into build-bench/tables/<players>/fidejl06.dbf, runs every
-# bench/*_bench.cpp and prints their figures.
+# bench/*_bench.cpp and bench/*_bench.sh (the program itself on a virtual
+# display) and prints their figures.
 #
 #   tools/bench.sh                 # 70,000 and 1,000,000 players
 #   BENCH_SIZES=70000 tools/bench.sh   # a quicker run on the small table only
@@ -22,7 +23,14 @@ for src in "$root"/bench/*_bench.cpp; do
   name=$(basename "$src" .cpp)
   if [[ -z "${BENCH_ONLY:-}" || "$name" == "$BENCH_ONLY" ]]; then benches+=("$name"); fi
 done
-cmake --build "$build" -j 4 --target quorvat_make_players "${benches[@]}"
+scripts=()
+for src in "$root"/bench/*_bench.sh; do
+  name=$(basename "$src" .sh)
+  if [[ -z "${BENCH_ONLY:-}" || "$name" == "$BENCH_ONLY" ]]; then scripts+=("$name"); fi
+done
+targets=(quorvat_make_players "${benches[@]}")
+((${#scripts[@]})) && targets+=(quorvat quorvat_window_poll)
+cmake --build "$build" -j 4 --target "${targets[@]}"
 
 # The tables: deterministic, so they are written once and kept.
 IFS=, read -r -a size_list <<<"$sizes"
@@ -42,5 +50,11 @@ for name in "${benches[@]}"; do
   echo
   echo "== $name"
   "$build/bench/$name" --cache "$tables" --sizes "$sizes" || status=1
+done
+for name in "${scripts[@]}"; do
+  echo
+  echo "== $name"
+  bash "$root/bench/$name.sh" --program "$build/quorvat" --poller "$build/bench/quorvat_window_poll" \
+    --cache "$tables" --sizes "$sizes" || status=1
 done
 exit $status
