@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   libsqlite3-dev
   libdbd-xbase-perl
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils imagemagick libx11-dev
   fonts-dejavu-core
 )
 
