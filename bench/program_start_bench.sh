@@ -57,37 +57,8 @@ row() {  # measure players ours note
   printf '%-44s %9s %12s %12s %8s  %-18s %s\n' "$1" "$2" "$3" "-" "-" "-" "${4:-}"
 }
 
-# Display 200 and above: the test runs use lower numbers.
-start_display() {
-  local n
-  for n in $(seq 200 260); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    if xdpyinfo >/dev/null 2>&1; then
-      openbox >/dev/null 2>&1 &
-      WM_PID=$!
-      sleep 0.5
-      return 0
-    fi
-    kill "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-  done
-  return 1
-}
-
-outer_size() {
-  local id=$1 w h ext l r t b
-  read -r w h < <(xwininfo -id "$id" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
-  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
-  read -r l r t b <<<"${ext:-0 0 0 0}"
-  echo "$((w + l + r))x$((h + t + b))"
-}
+# The display and outer_size, shared with the end-to-end tests.
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/e2e/display.sh"
 
 # Waits for a visible window of the edition's title and outer size SIZE with
 # the poller (one look at the X server every millisecond). Sets FOUND_ID,
@@ -223,7 +194,7 @@ if [ ! -x "$POLLER" ]; then
   row "program start" "-" "-" "not measured: no window poller at '$POLLER'"
   exit 1
 fi
-if ! start_display; then
+if ! start_display 200 260; then  # the test runs use lower numbers
   row "program start" "-" "-" "not measured: no X display could be started on :200..:260"
   exit 1
 fi

@@ -4,7 +4,7 @@
 # through the English access keys, the any-part search answered No and Yes.
 source "$(dirname "$0")/lib.sh"
 
-start_display
+start_display || fail "no X display could be started"
 make_data_folder 2000
 start_program
 

@@ -9,6 +9,7 @@ QUORVAT=$1
 TOOLS=$2
 OUTPUT=$3
 SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$SOURCE/tests/e2e/display.sh"
 TEST_NAME=$(basename "$0" .sh)
 SHOTS="$OUTPUT/$TEST_NAME"
 mkdir -p "$SHOTS"
@@ -32,28 +33,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-start_display() {
-  local n
-  for n in $(seq 91 160); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    if xdpyinfo >/dev/null 2>&1; then
-      openbox >/dev/null 2>&1 &
-      WM_PID=$!
-      sleep 0.5
-      return 0
-    fi
-    kill "$XVFB_PID" 2>/dev/null || true
-  done
-  fail "no X display could be started"
 }
 
 # A data folder with a generated table of N players (deleted share in per mille),
@@ -116,16 +95,6 @@ find_window_re() {
 # The same for an exact ASCII title.
 find_window() {
   find_window_re "^$(printf '%s' "$1" | sed 's/[].[^$*?+(){}|\\]/\\&/g')\$" "${2:-}"
-}
-
-# Outer size of a window (frame and caption included) as WIDTHxHEIGHT: the
-# client size plus the frame extents the window manager reports.
-outer_size() {
-  local id=$1 w h ext l r t b
-  read -r w h < <(xwininfo -id "$id" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
-  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
-  read -r l r t b <<<"${ext:-0 0 0 0}"
-  echo "$((w + l + r))x$((h + t + b))"
 }
 
 # Top-left corner of a window's client area on the screen: "X Y".

@@ -4,7 +4,7 @@
 # any-part search, the About box, closing with exit code 0.
 source "$(dirname "$0")/lib.sh"
 
-start_display
+start_display || fail "no X display could be started"
 make_data_folder 3000
 start_program
 

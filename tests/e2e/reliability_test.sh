@@ -5,7 +5,7 @@
 # complete index on the next start) and leaves the table's bytes unchanged.
 source "$(dirname "$0")/lib.sh"
 
-start_display
+start_display || fail "no X display could be started"
 make_data_folder 200000 10
 data="$WORK/data"
 cp "$data/fidejl06.dbf" "$WORK/pristine.dbf"

@@ -4,7 +4,7 @@
 # "Program Error" box and ErrorLog.htm); a second copy on the same folder.
 source "$(dirname "$0")/lib.sh"
 
-start_display
+start_display || fail "no X display could be started"
 make_data_folder 500
 program_dir=$(dirname "$QUORVAT")
 rm -f "$program_dir/ErrorLog.htm"

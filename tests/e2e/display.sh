@@ -1,0 +1,37 @@
+# A virtual X display with a small window manager, and the outer size of a
+# window on it; sourced by the end-to-end tests and the start-up benchmark.
+# Sets DISPLAY, XVFB_PID and WM_PID.
+
+# start_display [FIRST [LAST]]: the first free display number in the range.
+start_display() {
+  local first=${1:-91} last=${2:-160} n
+  for n in $(seq "$first" "$last"); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if xdpyinfo >/dev/null 2>&1; then
+      openbox >/dev/null 2>&1 &
+      WM_PID=$!
+      sleep 0.5
+      return 0
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  done
+  return 1
+}
+
+# Outer size of a window (frame and caption included) as WIDTHxHEIGHT: the
+# client size plus the frame extents the window manager reports.
+outer_size() {
+  local id=$1 w h ext l r t b
+  read -r w h < <(xwininfo -id "$id" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
+  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  read -r l r t b <<<"${ext:-0 0 0 0}"
+  echo "$((w + l + r))x$((h + t + b))"
+}
