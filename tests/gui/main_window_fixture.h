@@ -18,7 +18,7 @@
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
 #include "app/translation/i18n.h"
-#include "players_table.h"
+#include "support/players_table.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"

@@ -7,7 +7,7 @@
 #include "app/data/engine/workspace.h"
 #include "app/data/text_helpers.h"
 #include "platform/runtime_error.h"
-#include "unit/scratch_folder.h"
+#include "support/temp_folder.h"
 
 namespace quorvat {
 namespace {
@@ -48,7 +48,7 @@ class FieldInFile : public ::testing::Test {
     engine::DBUSEAREA(true, "DBFCDX", ".\\other", "other");
   }
   void TearDown() override { engine::DBCLOSEALL(); }
-  testing::ScratchFolder m_folder;
+  testing::TempFolder m_folder{testing::TempFolder::AsWorkingFolder};
 };
 
 TEST_F(FieldInFile, MatchesWholeFieldNamesWithoutRegardToCase) {

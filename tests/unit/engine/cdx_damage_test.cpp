@@ -20,7 +20,7 @@ const char* const kName = "C:\\QZ\\FIDEJL06.CDX";
 // (leaves from 0xA00, root last); ELO, one leaf of numbers.
 const std::string& goodFile() {
   static const std::string bytes = [] {
-    testing::ScratchDir dir;
+    testing::TempFolder dir;
     const std::string path = dir.file("good.cdx");
     testing::Pairs names, elo;
     for (std::uint32_t r = 1; r <= 3000; ++r) {
@@ -66,6 +66,7 @@ struct Damage {
   const char* name;
   std::function<void(std::string&)> patch;
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class CdxDamage : public ::testing::TestWithParam<Damage> {};
 
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Patches, CdxDamage, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& p) { return p.param.name; });
 
 TEST(CdxOpen, FileErrorsOnDisk) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   try {
     CdxIndex::open(dir.file("missing.cdx"), ".\\missing.cdx");
     FAIL() << "no error";

@@ -8,6 +8,7 @@
 
 #include "app/data/engine/cdx_index.h"
 #include "app/data/engine/text.h"
+#include "support/case_names.h"
 #include "tests/unit/engine/cdx_test_support.h"
 
 namespace quorvat::engine {
@@ -28,6 +29,7 @@ struct Fixture {
   const char* file;
   std::vector<FixtureTag> tags;  // creation order
 };
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
 
 KeyType typeOf(char c) {
   return c == 'C' ? KeyType::Character : c == 'I' ? KeyType::Integer : KeyType::Numeric;
@@ -130,10 +132,7 @@ TEST_P(CdxFixture, ReadsTagsInCreationOrderWithTheirFirstAndLastKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CdxFixture, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Fixture>& p) {
-                           std::string n = p.param.file;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
+                           return quorvat::testing::caseName(p.param.file);
                          });
 
 TEST(CdxFixtureDetails, RoomsKeepsBlankAndCaseOrderAndStoredTrailingBlanks) {

@@ -25,6 +25,7 @@ struct Shape {
   std::function<Pairs()> make;
   std::size_t minLevels = 1;
 };
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 std::string randomText(std::mt19937& rng, std::size_t length, const std::string& alphabet) {
   std::string s(length, ' ');
@@ -168,7 +169,7 @@ TEST_P(CdxRoundTrip, WrittenTagReadsBackInModelOrder) {
   EXPECT_EQ(streamed.size, held.size);
   EXPECT_EQ(streamed.root, held.root);
 
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("t.cdx");
   writeIndexWithTag(path, "T.CDX", nullptr, "Shape", "expr", keys, testing::highestOf(model));
   // The keys left in their places and written through their order: the same file.
@@ -227,7 +228,7 @@ TEST(CdxKey, NumericAndIntegerKeysSortAsNumbers) {
 
 // Small files byte for byte: the reference layout of a one-tag file.
 TEST(CdxLayout, OneTagFileHasTheReferenceBytes) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("names.cdx");
   testing::writeOneTag(path, "name", "name", {{"BROWN ", 3}, {"JONES ", 2}, {"SMITH ", 1}}, 6,
                        KeyType::Character);
@@ -253,7 +254,7 @@ TEST(CdxLayout, OneTagFileHasTheReferenceBytes) {
 }
 
 TEST(CdxLayout, NumericLeafMatchesTheReference) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("elo.cdx");
   testing::writeOneTag(path, "ELO", "5000-listaelo->Elo",
                        testing::sortedModel({{encodeNumericKey(5000 - 2200), 1}, {encodeNumericKey(5000 - 2800), 2},

@@ -19,6 +19,7 @@ struct SortCase {
   std::uint16_t keyLength;
   int distinct;  // how many different keys (0: random bytes)
 };
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 class CdxSort : public ::testing::TestWithParam<SortCase> {};
 

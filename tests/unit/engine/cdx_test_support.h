@@ -1,62 +1,22 @@
-// Helpers shared by the index tests: a scratch folder, index files made from
-// (key, record) pairs, and an independent model of the key order.
+// Helpers shared by the index tests: index files made from (key, record)
+// pairs, and an independent model of the key order.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/data/engine/cdx_index.h"
+#include "support/temp_folder.h"
 
 namespace quorvat::engine::testing {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("quorvat_cdx_") + (info ? info->name() : "x");
-    for (char& c : name)
-      if (c == '/') c = '_';
-    static int serial = 0;
-    m_path = std::filesystem::temp_directory_path() /
-             (name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  std::string file(const std::string& name) const { return (m_path / name).string(); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(m_path)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path m_path;
-};
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using quorvat::testing::readFile;
+using quorvat::testing::TempFolder;
+using quorvat::testing::writeFile;
 
 using Pairs = std::vector<std::pair<std::string, std::uint32_t>>;
 

@@ -52,7 +52,7 @@ void expectTag(CdxIndex& index, const std::string& name, const Pairs& model) {
 }
 
 TEST(CdxWrite, AddingTagsKeepsEarlierTagsAndTheirPages) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("fidejl06.cdx");
   const std::uint32_t n = 3000;
   const Pairs jug = names(n), elo = ratings(n);
@@ -87,7 +87,7 @@ TEST(CdxWrite, AddingTagsKeepsEarlierTagsAndTheirPages) {
 }
 
 TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("big.cdx");
   const std::uint32_t n = 9000;  // about 100 KB of name keys
   const Pairs jug = names(n), elo = ratings(n);
@@ -108,7 +108,7 @@ TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
 // Keys left in record order and written through their sorted order, in
 // several batches with a short last one, over a first tag and as a second one.
 TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::uint32_t n = 150000;
   Pairs jug = names(n), elo = ratings(n);
   std::mt19937 rng(5);
@@ -133,7 +133,7 @@ TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
 // Past some 37 tags of long names the directory needs two leaves; it then moves behind
 // the newest tag, and every later write keeps it there.
 TEST(CdxWrite, DirectoryGrowingPastOneLeafMovesToTheEnd) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("many.cdx");
   const int tags = 60;
   // Ten-letter names that share little, so each costs the leaf 13 bytes.
@@ -163,7 +163,7 @@ TEST(CdxWrite, DirectoryGrowingPastOneLeafMovesToTheEnd) {
 }
 
 TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("x.cdx");
   writeIndexWithTag(path, "X.CDX", nullptr, "A", "a", testing::toKeys({{"OLD", 1}}, 3, KeyType::Character), 1);
   auto one = CdxIndex::open(path, "X.CDX");
@@ -175,7 +175,7 @@ TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {
 }
 
 TEST(CdxWrite, RefusesKeysOutOfOrderOrPastTheHighestRecord) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("x.cdx");
   EXPECT_THROW(writeIndexWithTag(path, "X.CDX", nullptr, "A", "a",
                                  testing::toKeys({{"B", 1}, {"A", 2}}, 1, KeyType::Character), 2),
@@ -208,7 +208,7 @@ void expectCreateError(const std::function<void()>& write, const std::string& na
 }
 
 TEST(CdxWrite, MissingFolderGivesCreateError) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   expectCreateError(
       [&] {
         writeIndexWithTag(dir.file("no/such/x.cdx"), ".\\no\\such\\x.cdx", nullptr, "A", "a",
@@ -221,7 +221,7 @@ TEST(CdxWrite, MissingFolderGivesCreateError) {
 // A write that fails halfway (here: the file size limit) leaves the old
 // index as it was and no temporary file behind.
 TEST(CdxWrite, FailedWriteLeavesOldIndexAndNoTemporaryFile) {
-  testing::ScratchDir dir;
+  testing::TempFolder dir;
   const std::string path = dir.file("fidejl06.cdx");
   const Pairs small = names(50);
   writeIndexWithTag(path, "FIDEJL06.CDX", nullptr, "JUG", "upper(listaelo->Jug)",

@@ -9,13 +9,14 @@
 #include "app/data/engine/dbf_field.h"
 #include "app/data/engine/dbf_writer.h"
 #include "platform/runtime_error.h"
-#include "unit/engine/temp_folder.h"
+#include "support/case_names.h"
+#include "support/temp_folder.h"
 
 using namespace quorvat::engine;
 using quorvat::RuntimeError;
-using quorvat::testing::readBytes;
+using quorvat::testing::readFile;
 using quorvat::testing::TempFolder;
-using quorvat::testing::writeBytes;
+using quorvat::testing::writeFile;
 
 namespace {
 
@@ -38,6 +39,7 @@ struct FixtureCase {
   char firstType;
   int firstLength;
 };
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
 
 class DbfFixtures : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"infused-dbf/dbase_f5.dbf", 0xF5, 975, 0, 1921, 969, 59, "NF", 'N', 5},
         FixtureCase{"infused-dbf/setup.dbf", 0x30, 3, 0, 360, 55, 2, "KEY_NAME", 'C', 50},
         FixtureCase{"infused-dbf/types.dbf", 0x30, 2, 0, 360, 55, 2, "CONTACT_TY", 'I', 4},
-        FixtureCase{"php-xbase/issue115.dbf", 0x30, 9, 0, 616, 123, 10, "COD", 'C', 4}));
+        FixtureCase{"php-xbase/issue115.dbf", 0x30, 9, 0, 616, 123, 10, "COD", 'C', 4}),
+    [](const ::testing::TestParamInfo<FixtureCase>& p) { return quorvat::testing::caseName(p.param.file); });
 
 TEST(DbfTable, DecodesFieldValuesOfFixturesByType) {
   auto value = [](const DbfTable& t, std::uint32_t r, const char* name) {
@@ -137,6 +140,7 @@ struct Damage {
   int code;  // 1010 read error (file too short), 1012 corruption
   void (*apply)(std::string& bytes);
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
 
 void setLe16(std::string& b, std::size_t at, int v) {
   b[at] = static_cast<char>(v & 0xFF);
@@ -151,9 +155,9 @@ TEST_P(DamagedTables, FailWithAClearErrorAndStayUnchanged) {
   TempFolder dir;
   const std::string path = dir.file("players.dbf");
   quorvat::writeDemoPlayers(path, 20, 7, 0);
-  std::string bytes = readBytes(path);
+  std::string bytes = readFile(path);
   GetParam().apply(bytes);
-  writeBytes(path, bytes);
+  writeFile(path, bytes);
   bool locked = false;
   try {
     DbfTable::open(path, ".\\players.dbf", false, false, &locked);
@@ -163,7 +167,7 @@ TEST_P(DamagedTables, FailWithAClearErrorAndStayUnchanged) {
     EXPECT_EQ(e.code(), GetParam().code) << GetParam().what;
     EXPECT_EQ(e.operation(), ".\\players.dbf");
   }
-  EXPECT_EQ(readBytes(path), bytes) << GetParam().what;
+  EXPECT_EQ(readFile(path), bytes) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,15 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"no terminator", 1012, [](std::string& b) { b[32 + 32 * 9] = 'X'; }},
         Damage{"zero field length", 1012, [](std::string& b) { b[32 + 16] = 0; }},
         Damage{"header length beyond the file", 1010,
-               [](std::string& b) { setLe16(b, 8, 0xFFF0); }}));
+               [](std::string& b) { setLe16(b, 8, 0xFFF0); }}),
+    [](const ::testing::TestParamInfo<Damage>& p) { return quorvat::testing::caseName(p.param.what); });
 
 TEST(DbfTable, AcceptsALineFeedAsTheFieldListEnd) {
   TempFolder dir;
   const std::string path = dir.file("lf.dbf");
   quorvat::writeDemoPlayers(path, 3, 1, 0);
-  std::string bytes = readBytes(path);
+  std::string bytes = readFile(path);
   bytes[32 + 32 * 9] = 0x0A;
-  writeBytes(path, bytes);
+  writeFile(path, bytes);
   auto t = openReadOnly(path);
   EXPECT_EQ(t->header().fields.size(), 9u);
   EXPECT_EQ(t->recordCount(), 3u);
@@ -245,14 +250,14 @@ TEST(DbfTable, IndexMarkWritesOnlyTheFlagAndTodaysDateOnce) {
   TempFolder dir;
   const std::string path = dir.file("t.dbf");
   quorvat::writeDemoPlayers(path, 5, 1, 0);
-  const std::string before = readBytes(path);
+  const std::string before = readFile(path);
   bool locked = false;
   {
     auto t = DbfTable::open(path, "t.dbf", false, false, &locked);
     t->markIndexed();
     EXPECT_TRUE(t->header().flags & kIndexFlag);
   }
-  const std::string after = readBytes(path);
+  const std::string after = readFile(path);
   ASSERT_EQ(after.size(), before.size());
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -269,12 +274,12 @@ TEST(DbfTable, IndexMarkWritesOnlyTheFlagAndTodaysDateOnce) {
   // Already marked: nothing is written, not even the date.
   std::string marked = after;
   marked[1] = 90;
-  writeBytes(path, marked);
+  writeFile(path, marked);
   {
     auto t = DbfTable::open(path, "t.dbf", false, false, &locked);
     t->markIndexed();
   }
-  EXPECT_EQ(readBytes(path), marked);
+  EXPECT_EQ(readFile(path), marked);
 }
 
 TEST(DbfWriter, WritesAPlainTableOtherReadersAccept) {
@@ -286,7 +291,7 @@ TEST(DbfWriter, WritesAPlainTableOtherReadersAccept) {
     w.append({std::string("Mu\xF1oz long"), 3.5, true});
     w.append({std::string("ab"), -12.0, false}, true);
   }
-  const std::string b = readBytes(path);
+  const std::string b = readFile(path);
   // 32 + 3 * 32 + 1 header bytes, 2 records of 1 + 5 + 6 + 1 bytes, the end mark.
   ASSERT_EQ(b.size(), 129u + 2 * 13 + 1);
   EXPECT_EQ(b.substr(0, 4), std::string("\x03\x6A\x07\x06", 4));

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/data/engine/workspace.h"
-#include "unit/engine/players_table.h"
+#include "support/players_table.h"
 
 using namespace quorvat::engine;
 using quorvat::DemoPlayer;
-using quorvat::testing::PlayersTable;
+using quorvat::testing::PlayersTableTest;
 
 namespace {
 
-class FilteredOrders : public PlayersTable {
+class FilteredOrders : public PlayersTableTest<::testing::Test> {
  protected:
   // The visible records of `tag`'s order ("" for record order) under `keep`.
   std::vector<std::uint32_t> expected(const std::string& tag, bool (*keep)(const DemoPlayer&)) const {

@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "app/data/engine/workspace.h"
-#include "unit/engine/players_table.h"
+#include "support/players_table.h"
 
 using namespace quorvat::engine;
-using quorvat::testing::PlayersTable;
+using quorvat::testing::PlayersTableTest;
 
-using Workspace = PlayersTable;
+using Workspace = PlayersTableTest<::testing::Test>;
 
 // ---- Tables and indexes written by other programs ------------------------------
 

@@ -11,13 +11,13 @@
 #include "app/data/engine/cdx_index.h"
 #include "app/data/engine/dbf_writer.h"
 #include "platform/runtime_error.h"
-#include "unit/engine/players_table.h"
+#include "support/players_table.h"
 
 using namespace quorvat::engine;
 using quorvat::RuntimeError;
-using quorvat::testing::PlayersTable;
-using quorvat::testing::readBytes;
-using quorvat::testing::writeBytes;
+using quorvat::testing::PlayersTableTest;
+using quorvat::testing::readFile;
+using quorvat::testing::writeFile;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string errorText(const std::function<void()>& call) {
 
 }  // namespace
 
-using Workspace = PlayersTable;
+using Workspace = PlayersTableTest<::testing::Test>;
 
 TEST_F(Workspace, OpensInANewAreaAtTheFirstVisibleRecordInRecordOrder) {
   open(30, 300);
@@ -82,10 +82,10 @@ TEST_F(Workspace, DeletedRecordsShowWhenNotHidden) {
 
 TEST_F(Workspace, CreatesThePlayersTagsAndMarksTheHeaderOnce) {
   open(60, 150);
-  const std::string before = readBytes(dbf());
+  const std::string before = readFile(dbf());
   ASSERT_EQ(before[28] & 1, 0);
   createPlayersTags();
-  const std::string after = readBytes(dbf());
+  const std::string after = readFile(dbf());
   EXPECT_EQ(after[28] & 1, 1);
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (i == 0 || (i > 3 && i != 28)) {
@@ -110,7 +110,7 @@ TEST_F(Workspace, CreatesThePlayersTagsAndMarksTheHeaderOnce) {
   // Reopened: the production index opens with the table, no tag controls.
   reopen();
   EXPECT_EQ(ORDSETFOCUS(), "");
-  EXPECT_EQ(readBytes(dbf()), after);
+  EXPECT_EQ(readFile(dbf()), after);
   ORDLISTCLEAR();
   EXPECT_EQ(ORDSETFOCUS(), "");
   ORDLISTADD(base());
@@ -396,23 +396,23 @@ TEST_F(Workspace, OpenFailuresNameTheFileAsTheProgramFormedIt) {
             "Error DBFCDX/1003  Open error: " + base() + ".cdx (DOS Error 5)");
   ::chmod(cdx().c_str(), 0644);
   // A damaged index file: too short to hold an index.
-  writeBytes(cdx(), std::string(1024, '\0'));
-  const std::string table = readBytes(dbf());
+  writeFile(cdx(), std::string(1024, '\0'));
+  const std::string table = readFile(dbf());
   EXPECT_EQ(errorText([&] { DBUSEAREA(true, "DBFCDX", base(), "listaelo"); }),
             "Error DBFCDX/1012  Corruption detected: " + base() + ".cdx");
   EXPECT_FALSE(USED("listaelo"));
-  EXPECT_EQ(readBytes(dbf()), table);
+  EXPECT_EQ(readFile(dbf()), table);
 }
 
 TEST_F(Workspace, AHeaderAlreadyMarkedIsNotWrittenWhenTheTagsAreBuilt) {
   open(12, 0);
   DBCLOSEALL();
-  std::string bytes = readBytes(dbf());
+  std::string bytes = readFile(dbf());
   bytes[28] = 0x01;
-  writeBytes(dbf(), bytes);
+  writeFile(dbf(), bytes);
   reopen();
   createPlayersTags();
-  EXPECT_EQ(readBytes(dbf()), bytes);
+  EXPECT_EQ(readFile(dbf()), bytes);
 }
 
 TEST_F(Workspace, AnEmptyTableHasTagsButNoRecordToStandOn) {
@@ -453,30 +453,30 @@ TEST_F(Workspace, TextKeysAreCutAt240Bytes) {
 TEST_F(Workspace, AnIndexThatCannotBeCreatedLeavesTheTableUnmarked) {
   open(8, 0);
   std::filesystem::create_directory(cdx());  // the index file's name is taken by a folder
-  const std::string before = readBytes(dbf());
+  const std::string before = readFile(dbf());
   const FieldRef jug("listaelo", "JUG");
   const std::string text =
       errorText([&] { ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); }); });
   EXPECT_EQ(text.rfind("Error DBFCDX/1006  Create error: " + base() + ".cdx", 0), 0u) << text;
-  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(readFile(dbf()), before);
   EXPECT_EQ(ORDSETFOCUS(), "");
 }
 
 TEST_F(Workspace, ATableOpenedReadOnlyGetsNoNewIndexAndStaysUnchanged) {
   open(6, 0);
   DBCLOSEALL();
-  const std::string before = readBytes(dbf());
+  const std::string before = readFile(dbf());
   DBUSEAREA(true, "DBFCDX", base(), "listaelo", false, true);
   const FieldRef jug("listaelo", "JUG");
   EXPECT_EQ(errorText([&] { ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); }); }),
             "Error DBFCDX/1011  Write error: " + base() + ".dbf (DOS Error 5)");
   EXPECT_FALSE(std::filesystem::exists(cdx()));
-  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(readFile(dbf()), before);
 }
 
 TEST_F(Workspace, AKeyThatFailsMidwayLeavesNoIndexAndTheAreaWhereItWas) {
   open(10, 0);
-  const std::string before = readBytes(dbf());
+  const std::string before = readFile(dbf());
   DBGOTO(4);
   const FieldRef jug("listaelo", "JUG");
   int calls = 0;
@@ -488,6 +488,6 @@ TEST_F(Workspace, AKeyThatFailsMidwayLeavesNoIndexAndTheAreaWhereItWas) {
   EXPECT_EQ(RECNO(), 4u);
   EXPECT_FALSE(DBEOF());
   EXPECT_FALSE(std::filesystem::exists(cdx()));
-  EXPECT_EQ(readBytes(dbf()), before);
+  EXPECT_EQ(readFile(dbf()), before);
   EXPECT_EQ(ORDSETFOCUS(), "");
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/scratch_folder.h"
+#include "support/temp_folder.h"
 
 namespace quorvat::html {
 namespace {
@@ -34,7 +34,7 @@ std::string head(const std::string& title, const std::string& style, const std::
 class HtmlWriter : public ::testing::Test {
  protected:
   std::string contents(const std::string& name) { return readFile(m_folder.path() / name); }
-  testing::ScratchFolder m_folder;
+  testing::TempFolder m_folder{testing::TempFolder::AsWorkingFolder};
 };
 
 TEST_F(HtmlWriter, HeadThenEndGiveTheWholePage) {

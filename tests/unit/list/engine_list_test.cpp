@@ -5,15 +5,15 @@
 #include "app/list/engine_list_table.h"
 #include "app/list/paged_list.h"
 #include "platform/runtime_error.h"
-#include "unit/engine/players_table.h"
+#include "support/players_table.h"
 #include "unit/list/fake_list.h"
 
 namespace quorvat::list::testing {
 namespace {
 
-using quorvat::testing::PlayersTable;
+using quorvat::testing::PlayersTableTest;
 
-class EngineList : public PlayersTable {
+class EngineList : public PlayersTableTest<::testing::Test> {
  protected:
   FakeView view;
   std::unique_ptr<PagedList> list;

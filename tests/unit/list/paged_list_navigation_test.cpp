@@ -21,6 +21,7 @@ struct KeyCase {
   int selected;
   bool refills;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class Navigation : public ListTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -157,6 +158,7 @@ struct ReleaseCase {
   int position;
   std::uint32_t value;
 };
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 
 class ScrollRelease : public ListTest, public ::testing::WithParamInterface<ReleaseCase> {};
 

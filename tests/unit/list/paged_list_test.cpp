@@ -174,6 +174,7 @@ struct ValueCase {
   int selected;
   std::uint32_t stored;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ValueSetting : public ListTest, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -247,6 +248,7 @@ struct RefreshCase {
   int selected;
   int position;  // of the scroll box
 };
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
 
 class Refresh : public ListTest, public ::testing::WithParamInterface<RefreshCase> {};
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "unit/scratch_folder.h"
+#include "support/temp_folder.h"
 #include "unit/translation/hit_bytes.h"
 
 namespace quorvat {
@@ -28,7 +28,7 @@ class I18n : public ::testing::Test {
     writeFile(m_folder.path() / "i18n" / (code + ".hit"), bytes);
   }
 
-  testing::ScratchFolder m_folder;
+  testing::TempFolder m_folder{testing::TempFolder::AsWorkingFolder};
 };
 
 const std::string kSpanish = hitFile({{"&Ayuda", "&Ayuda (es)"}, {"Jugador", "Jugador (es)"}}, "Castellano");

@@ -12,7 +12,7 @@
 
 #include "app/translation/catalogue.h"
 #include "app/translation/i18n.h"
-#include "unit/scratch_folder.h"
+#include "support/temp_folder.h"
 #include "unit/translation/hit_bytes.h"
 
 namespace quorvat::translation {
@@ -93,7 +93,7 @@ class ShippedCatalogue : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShippedCatalogue, TranslatesEveryProgramTextWithUniqueAccessKeys) {
   const std::string code = GetParam();
-  quorvat::testing::ScratchFolder folder;
+  quorvat::testing::TempFolder folder(quorvat::testing::TempFolder::AsWorkingFolder);
   const auto source = std::filesystem::path(QUORVAT_SOURCE_DIR) / "tools" / "catalogues" / (code + ".txt");
   ASSERT_EQ(makeCatalogue(source, folder.path() / "out.hit"), 0);
   const auto catalogue = readCatalogue(readFile(folder.path() / "out.hit"));
@@ -142,7 +142,7 @@ TEST_P(ShippedCatalogue, TranslatesEveryProgramTextWithUniqueAccessKeys) {
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedCatalogue, ::testing::Values("en_EN", "eu_EU"));
 
 TEST(MakeCatalogue, WritesSortedEntriesInTheCatalogueLayout) {
-  quorvat::testing::ScratchFolder folder;
+  quorvat::testing::TempFolder folder(quorvat::testing::TempFolder::AsWorkingFolder);
   writeFile(folder.path() / "src.txt",
             "\xEF\xBB\xBF# a comment after a byte-order mark\n"
             "language \"Euskara\"\r\n"
@@ -191,7 +191,7 @@ TEST(MakeCatalogue, RejectsBadSourcesWithoutTouchingTheOutput) {
       {"malformed UTF-8", language + "msgid \"a\"\nmsgstr \"\xC3(\"\n"},
       {"text too long", language + "msgid \"a\"\nmsgstr \"" + std::string(65534, 'x') + "\"\n"},
   };
-  quorvat::testing::ScratchFolder folder;
+  quorvat::testing::TempFolder folder(quorvat::testing::TempFolder::AsWorkingFolder);
   for (const auto& c : cases) {
     writeFile(folder.path() / "src.txt", c.source);
     writeFile(folder.path() / "out.hit", "old");
