@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "app/data/engine/dates.h"
-#include "app/data/engine/workspace.h"
 #include "app/html/html_writer.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/toolkit.h"
@@ -59,11 +58,7 @@ bool exitHookInstalled() { return static_cast<bool>(g_exitHook); }
 void setCloseTablesHook(std::function<void()> hook) { g_closeTables = std::move(hook); }
 
 void closeAllTables() {
-  if (g_closeTables) {
-    g_closeTables();
-  } else {
-    engine::DBCLOSEALL();
-  }
+  if (g_closeTables) g_closeTables();
 }
 
 void endProcess(int code) {
@@ -118,28 +113,40 @@ std::string errorBoxText(const std::string& text, const std::vector<ProcedureFra
   return box;
 }
 
-void reportRuntimeError(const std::string& text, const std::vector<ProcedureFrame>& callers) {
+// The one end of the program after an error, whichever road it came by: the
+// entry in the error log (written by `writeEntry` to the log's handle, -1
+// when the log cannot be written), all tables closed, the stop box, and all
+// windows released, which ends the process with exit code 0.
+[[noreturn]] void endAfterError(const std::function<void(int log)>& writeEntry, const std::string& boxText) {
   if (g_reporting) endProcess(0);  // a fault while reporting one: just end
   g_reporting = true;
   struct Reset {
     ~Reset() { g_reporting = false; }
   } reset;
 
-  if (const int fd = HTML_ERRORLOG(); fd >= 0) {
-    std::string entry = dateLine() + "<BR>\r\n";
-    entry += "Error: " + TOOLKITVERSION() + "<BR>\r\n";
-    entry += text + "<BR>\r\n";
-    for (const ProcedureFrame& f : callers) {
-      if (f.name.empty()) break;
-      entry += calledFrom(f) + "<BR>\r\n";
-    }
-    entry += "<HR>\r\n";
-    writeAll(fd, entry);
-    ::close(fd);
-  }
+  const int fd = HTML_ERRORLOG();
+  writeEntry(fd);
+  if (fd >= 0) ::close(fd);
   closeAllTables();
-  MSGSTOP(errorBoxText(text, callers), "Program Error");
+  MSGSTOP(boxText, "Program Error");
   RELEASEALLWINDOWS();
+}
+
+void reportRuntimeError(const std::string& text, const std::vector<ProcedureFrame>& callers) {
+  endAfterError(
+      [&](int fd) {
+        if (fd < 0) return;
+        std::string entry = dateLine() + "<BR>\r\n";
+        entry += "Error: " + TOOLKITVERSION() + "<BR>\r\n";
+        entry += text + "<BR>\r\n";
+        for (const ProcedureFrame& f : callers) {
+          if (f.name.empty()) break;
+          entry += calledFrom(f) + "<BR>\r\n";
+        }
+        entry += "<HR>\r\n";
+        writeAll(fd, entry);
+      },
+      errorBoxText(text, callers));
 }
 
 void runGuarded(const Handler& code) {
@@ -169,27 +176,20 @@ void runGuarded(const Handler& code) {
 }
 
 void MSGTOOLKITERROR(std::string_view message) {
-  if (g_reporting) endProcess(0);
-  g_reporting = true;
-  struct Reset {
-    ~Reset() { g_reporting = false; }
-  } reset;
-
   const std::vector<ProcedureFrame> callers = currentProcedureStack();
-  const int fd = HTML_ERRORLOG();
-  html::HTML_LINETEXT(fd, dateLine());
-  html::HTML_LINETEXT(fd, "Error: " + TOOLKITVERSION());
-  html::HTML_LINETEXT(fd, message);
-  for (const ProcedureFrame& f : callers) {
-    if (f.name.empty()) break;
-    html::HTML_LINETEXT(fd, calledFrom(f) + "\r\n");
-  }
-  html::HTML_LINE(fd);
-  if (fd >= 0) ::close(fd);
-
-  MSGSTOP(errorBoxText(std::string(message), callers), "Program Error");
-  closeAllTables();
-  RELEASEALLWINDOWS();
+  // This report writes its entry through the program's own line writers.
+  endAfterError(
+      [&](int fd) {
+        html::HTML_LINETEXT(fd, dateLine());
+        html::HTML_LINETEXT(fd, "Error: " + TOOLKITVERSION());
+        html::HTML_LINETEXT(fd, message);
+        for (const ProcedureFrame& f : callers) {
+          if (f.name.empty()) break;
+          html::HTML_LINETEXT(fd, calledFrom(f) + "\r\n");
+        }
+        html::HTML_LINE(fd);
+      },
+      errorBoxText(std::string(message), callers));
 }
 
 }  // namespace quorvat::toolkit

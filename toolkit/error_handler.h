@@ -27,7 +27,8 @@ struct ProcessExit {
 using ExitHook = std::function<void(int code)>;
 void setExitHook(ExitHook hook);   // an empty hook restores the default
 bool exitHookInstalled();
-// Closes all tables. The default is the table engine's DBCLOSEALL.
+// Closes all tables: the program installs its table engine's closing at
+// start-up; until then (and with an empty hook) there is nothing to close.
 void setCloseTablesHook(std::function<void()> hook);
 void closeAllTables();
 // Calls the exit hook; throws ProcessExit if it returns.

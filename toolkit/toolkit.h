@@ -171,8 +171,9 @@ void ENDINI();
 // goes to the error handler, which logs to ErrorLog.htm beside the program
 // file, closes all tables, shows "Program Error" and ends with exit code 0.
 void runGuarded(const Handler& code);
-// A wrong use of a window or control: logs through the HTML line writers,
-// shows the stop box and ends the program.
+// A wrong use of a window or control: ends the program as an unrecovered
+// error does (log entry, through the HTML line writers; all tables closed;
+// the stop box; all windows released).
 [[noreturn]] void MSGTOOLKITERROR(std::string_view message);
 
 }  // namespace quorvat::toolkit

@@ -196,7 +196,9 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes()[0].kind, BoxKind::Stop);
     QCOMPARE(shownBoxes()[0].title, std::string("Program Error"));
     QCOMPARE(shownBoxes()[0].text, text + "\r\nCalled from BUSCARTEXTO(31)\r\nCalled from HOJEARLISTA(120)");
-    QCOMPARE(m_watch.boxesAtFirstClose, std::optional<size_t>(0));  // closed before the box shows
+    // The entry is in the log and the tables are closed before the box shows.
+    QCOMPARE(m_watch.boxesAtFirstClose, std::optional<size_t>(0));
+    QVERIFY2(m_watch.logAtFirstClose.find(text + "<BR>\r\n") != std::string::npos, m_watch.logAtFirstClose.c_str());
     QCOMPARE(m_watch.exitCode, std::optional<int>(0));
     QVERIFY(!ISWINDOWDEFINED("Form_1") && !ISWINDOWDEFINED("FrmMain"));
 
@@ -254,7 +256,9 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes().size(), size_t(1));
     QCOMPARE(shownBoxes()[0].title, std::string("Program Error"));
     QCOMPARE(shownBoxes()[0].text, message + "\r\nCalled from QUORVATJP(44)");
-    QVERIFY(m_watch.tablesClosed >= 1);
+    // The entry is in the log and the tables are closed before the box shows.
+    QCOMPARE(m_watch.boxesAtFirstClose, std::optional<size_t>(0));
+    QVERIFY2(m_watch.logAtFirstClose.find(message + "<BR>\r\n") != std::string::npos, m_watch.logAtFirstClose.c_str());
     QCOMPARE(m_watch.exitCode, std::optional<int>(0));
     const std::string log = readFile(logPath(m_dir));
     const size_t start = log.find("Date:");

@@ -21,15 +21,26 @@ namespace quorvat::toolkit::testing {
 struct EndWatch {
   std::optional<int> exitCode;
   int tablesClosed = 0;
-  std::optional<size_t> boxesAtFirstClose;  // boxes shown when tables were first closed
+  // When the tables were first closed: the boxes shown by then, and the error
+  // log as it was.
+  std::optional<size_t> boxesAtFirstClose;
+  std::string logAtFirstClose;
 };
+
+inline std::string readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
 
 inline void installSeams(EndWatch& watch, const QTemporaryDir& dir) {
   setExitHook([&watch](int code) {
     if (!watch.exitCode) watch.exitCode = code;
   });
   setCloseTablesHook([&watch] {
-    if (!watch.tablesClosed++) watch.boxesAtFirstClose = shownBoxes().size();
+    if (watch.tablesClosed++) return;
+    watch.boxesAtFirstClose = shownBoxes().size();
+    watch.logAtFirstClose = readFile(QString::fromStdString(errorLogPath()));
   });
   setErrorLogPath((dir.path() + "/ErrorLog.htm").toStdString());
   clearAnswers();
@@ -67,12 +78,6 @@ inline void insideMainLoop(const std::string& mainName, const std::function<void
   QObject::connect(&stuck, &QTimer::timeout, [] { releaseAll(); });
   stuck.start(20000);
   runGuarded([&] { DOMETHOD(mainName, "Activate"); });
-}
-
-inline std::string readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.readAll().toStdString();
 }
 
 }  // namespace quorvat::toolkit::testing
