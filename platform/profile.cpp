@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/file_names.h"
+#include "platform/names.h"
 
 namespace quorvat::platform {
 namespace {
@@ -19,18 +20,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  a = trim(a);
-  b = trim(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
+// Sections and keys match as names do, blanks and tabs around them aside.
+bool sameProfileName(std::string_view a, std::string_view b) { return sameName(trim(a), trim(b)); }
 
 std::string clip(std::string_view value, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
@@ -68,13 +59,13 @@ std::string profileString(std::string_view path, std::string_view section, std::
       const auto close = l.find(']');
       const std::string_view name = l.substr(1, close == std::string_view::npos ? l.npos : close - 1);
       if (seenSection && inSection) break;  // the first matching section only
-      inSection = sameName(name, section);
+      inSection = sameProfileName(name, section);
       seenSection = seenSection || inSection;
       continue;
     }
     if (!inSection) continue;
     const auto eq = l.find('=');
-    if (eq == std::string_view::npos || !sameName(l.substr(0, eq), key)) continue;
+    if (eq == std::string_view::npos || !sameProfileName(l.substr(0, eq), key)) continue;
     std::string_view value = trim(l.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())

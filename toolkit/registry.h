@@ -3,8 +3,6 @@
 // code never includes this header.
 #pragma once
 
-#include "app/data/engine/text.h"
-
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
@@ -17,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names.h"
 #include "toolkit/custom_control.h"
 #include "toolkit/toolkit.h"
 
@@ -105,7 +104,7 @@ bool& mainActivated();
 WindowEntry* entryOf(const QWidget* window);
 
 // ---- Shared helpers --------------------------------------------------------------
-using engine::sameName;  // names match without regard to case
+using platform::sameName;  // names match without regard to case
 // The font asked for, or the platform's sans-serif at a legible size when
 // the face is missing. An empty face gives the default "Arial", 9 points.
 QFont resolveFont(const Font& font);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/names.h"
+
 namespace quorvat::engine {
 
 // Upper-cases a..z only; every other byte (accents, ñ) stays.
@@ -19,7 +21,7 @@ std::string ALLTRIM(std::string_view s);
 // Non-exact equality "left = right": right empty -> true; left empty -> false;
 // otherwise left begins with right (unsigned bytes).
 bool textEquals(std::string_view left, std::string_view right);
-// Case-insensitive comparison of ASCII names (aliases, tags, fields, properties).
-bool sameName(std::string_view a, std::string_view b);
+// Aliases, tags and fields match as names do (platform/names.h).
+using platform::sameName;
 
 }  // namespace quorvat::engine

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/data/engine/text.h"
+#include "platform/names.h"
 #include "toolkit/cp1252.h"
 
 namespace quorvat::list {
@@ -350,13 +350,13 @@ double numberOf(const toolkit::Value& v) {
 }  // namespace
 
 bool BrowseControl::getProperty(std::string_view name, toolkit::Value& out) {
-  if (!engine::sameName(name, "Value")) return false;
+  if (!platform::sameName(name, "Value")) return false;
   out = static_cast<double>(m_view->list().value());
   return true;
 }
 
 bool BrowseControl::setProperty(std::string_view name, const toolkit::Value& value) {
-  if (!engine::sameName(name, "Value")) return false;
+  if (!platform::sameName(name, "Value")) return false;
   const double n = numberOf(value);
   // Far outside any record number: nothing happens, as for any value past the end.
   if (n >= 4294967296.0) return true;
@@ -365,7 +365,7 @@ bool BrowseControl::setProperty(std::string_view name, const toolkit::Value& val
 }
 
 bool BrowseControl::doMethod(std::string_view name) {
-  if (!engine::sameName(name, "Refresh")) return false;
+  if (!platform::sameName(name, "Refresh")) return false;
   m_view->list().refresh();
   return true;
 }
