@@ -2,6 +2,19 @@
 # window on it; sourced by the end-to-end tests and the start-up benchmark.
 # Sets DISPLAY, XVFB_PID and WM_PID.
 
+display_up() { xdpyinfo >/dev/null 2>&1; }
+window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# display_poll TRIES COMMAND: the command every 50 ms, at most TRIES times.
+display_poll() {
+  local tries=$1 i
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # start_display [FIRST [LAST]]: the first free display number in the range.
 start_display() {
   local first=${1:-91} last=${2:-160} n
@@ -10,15 +23,13 @@ start_display() {
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    if xdpyinfo >/dev/null 2>&1; then
+    if display_poll 100 display_up; then
       openbox >/dev/null 2>&1 &
       WM_PID=$!
-      sleep 0.5
-      return 0
+      # Ready once the window manager has announced itself on the root window.
+      display_poll 200 window_manager_up && return 0
+      kill "$WM_PID" 2>/dev/null || true
+      WM_PID=""
     fi
     kill "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""

@@ -15,36 +15,40 @@ keys "$lang" Tab space
 
 english_title="Elo Rating List RORO Darur 2006 - 6.07.2006 - v1.24"
 list=$(find_window "$english_title" 675x310) || fail "no list window with the English title"
-sleep 1
 screenshot "$list" list-window-english
 
-# Lists -> HTML list of the visible players: all players in name order.
-menu "$list" alt+l h
-sleep 1
+# Lists -> HTML list of the visible players, waited for to its last line.
+html_all() {
+  rm -f "$WORK/data/EloFIDE.htm"
+  menu "$list" alt+l h
+  wait_until page_complete || fail "$1: EloFIDE.htm was not written"
+}
+
+# All players in name order.
+html_all "all players"
 diff <(page_rows) <(expected_rows name) >/dev/null || fail "the English HTML list differs"
-rm -f "$WORK/data/EloFIDE.htm"
 
 # Players -> the players of one country.
 menu "$list" alt+p c
 box=$(find_window_re 'Please enter\.\.\.!$' "") || fail "no country box"
 screenshot "$box" country-box-english
-type_text "esp"
-keys "$box" Return
-menu "$list" alt+l h
-sleep 1
+type_text "$box" "esp"
+answer "$box" Return
+html_all "country filter"
 diff <(page_rows) <(expected_rows name pais=ESP) >/dev/null || fail "the country filter in English differs"
 
 # The any-part search: the first hit answered No (Esc), the next one Yes.
 keys "$list" Tab Tab
-type_text "anand"
+type_text "$list" "anand"
 keys "$list" alt+n
 first=$(find_window "Is this the player?" "") || fail "no question for the first hit"
 screenshot "$first" question-english
-keys "$first" Escape
+answer "$first" Escape
 second=$(find_window "Is this the player?" "") || fail "no question for the second hit"
-keys "$second" Return
-sleep 0.5
-if find_window_re '^Information$' "" >/dev/null 2>&1; then fail "an accepted hit still ended with 'not found'"; fi
+answer "$second" Return
+# A list written after the answer shows that the search has ended.
+html_all "after the search"
+if window_now '^Information$' "" >/dev/null; then fail "an accepted hit still ended with 'not found'"; fi
 
 close_window "$list"
 code=$(wait_exit)

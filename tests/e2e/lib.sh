@@ -35,6 +35,32 @@ fail() {
   exit 1
 }
 
+# Every wait polls for the state it needs and gives up after a bound, so a
+# loaded machine only takes longer and a quiet one never waits for nothing.
+# The bound in seconds; E2E_TIMEOUT overrides it (slow builds).
+WAIT_SECONDS=${E2E_TIMEOUT:-30}
+
+# wait_until [-t SECONDS] COMMAND...: runs the command every 50 ms until it
+# succeeds; returns 1 when the time is up, or at once when the program has
+# ended without the command succeeding.
+wait_until() {
+  local seconds=$WAIT_SECONDS deadline
+  if [ "$1" = -t ]; then
+    seconds=$2
+    shift 2
+  fi
+  deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      "$@" && return 0
+      echo "note: the program ended while waiting for: $*" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 # A data folder with a generated table of N players (deleted share in per mille),
 # the catalogues, a recording xdg-open first on PATH and an empty Windows folder.
 make_data_folder() {
@@ -61,35 +87,37 @@ start_program() {
   APP_PID=$!
 }
 
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # Waits for the program to end; prints its exit code.
 wait_exit() {
   local code=0
-  for _ in $(seq 300); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end"
+  wait_until process_gone "$APP_PID" || fail "the program did not end"
   wait "$APP_PID" || code=$?
   APP_PID=""
   echo "$code"
 }
 
 # Prints the id of a visible window whose title matches the extended regular
-# expression and whose outer size is WIDTHxHEIGHT ("" for any), waiting up
-# to 15 s. Titles are matched as the window manager reads them (Latin-1 for
-# plain titles), so patterns keep to ASCII.
-find_window_re() {
+# expression and whose outer size is WIDTHxHEIGHT ("" for any), if there is
+# one now.
+window_now() {
   local pattern=$1 size=${2:-} id
-  for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-      if [ -z "$size" ] || [ "$(outer_size "$id")" = "$size" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
+  for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+    if [ -z "$size" ] || [ "$(outer_size "$id")" = "$size" ]; then
+      echo "$id"
+      return 0
+    fi
   done
   return 1
+}
+
+# The same, waiting for it. Titles are matched as the window manager reads
+# them (Latin-1 for plain titles), so patterns keep to ASCII.
+find_window_re() {
+  local found
+  found=$(wait_until window_now "$@") || return 1
+  echo "$found"
 }
 
 # The same for an exact ASCII title.
@@ -107,40 +135,69 @@ screenshot() {
   import -window "$id" "$SHOTS/$name.png" 2>/dev/null || import -window root "$SHOTS/$name.png"
 }
 
+# Is the window gone or no longer shown?
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# The ids of the program's windows that are shown (its menus' popups
+# included), one a line, sorted.
+program_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | sort; }
+# Prints the program's shown windows that are not among the ids given, if any.
+new_program_windows() {
+  local found
+  found=$(comm -13 <(printf '%s\n' "$@" | sort) <(program_windows) | grep .) || return 1
+  echo "$found"
+}
+
+# Sends keys to a window, once it is the active one.
 keys() {
   local id=$1
   shift
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers --delay 60 "$@"
-  sleep 0.3
 }
 
-# Opens a menu with its access key, then sends the keys that pick the item.
-menu() {
-  local id=$1 open=$2
-  shift 2
-  keys "$id" "$open"
-  sleep 0.4
-  xdotool key --clearmodifiers --delay 80 "$@"
-  sleep 0.5
-}
-
-# A close request, as the window manager's Alt+F4 makes it.
-close_window() {
+# Answers a box with keys and waits until it is gone.
+answer() {
   local id=$1
-  for _ in 1 2 3; do
-    keys "$id" alt+F4
-    for _ in $(seq 30); do
-      xwininfo -id "$id" >/dev/null 2>&1 || return 0
-      xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
-      sleep 0.1
-    done
+  shift
+  keys "$id" "$@"
+  wait_until window_gone "$id" || fail "the box $id is still shown after: $*"
+}
+
+# Opens a menu with its access key, waits for its popup, sends the keys that
+# pick the item and waits until the popup has closed again.
+menu() {
+  local id=$1 open=$2 before popups popup
+  shift 2
+  before=$(program_windows)
+  keys "$id" "$open"
+  # shellcheck disable=SC2086
+  popups=$(wait_until new_program_windows $before) || fail "the menu $open did not open"
+  xdotool key --clearmodifiers --delay 80 "$@"
+  for popup in $popups; do
+    wait_until window_gone "$popup" || fail "the menu $open did not close after: $*"
   done
 }
 
+# A close request, as the window manager's Alt+F4 makes it. A key can be
+# lost while the program still holds the keyboard (a menu just closed):
+# while the window is still shown, the request is made again.
+close_window() {
+  local id=$1
+  for _ in 1 2 3; do
+    window_gone "$id" && return 0
+    keys "$id" alt+F4
+    wait_until -t 10 window_gone "$id" && return 0
+  done
+  screenshot root "close-failed-$id"
+  fail "the window $id did not close"
+}
+
+# Types into a window, once it is the active one.
 type_text() {
-  xdotool type --delay 60 "$1"
-  sleep 0.3
+  local id=$1
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  xdotool type --delay 60 "$2"
 }
 
 # Clicks at a point of a window's client area.
@@ -148,8 +205,10 @@ click_at() {
   local id=$1 x=$2 y=$3 ox oy
   read -r ox oy < <(client_origin "$id")
   xdotool mousemove --sync $((ox + x)) $((oy + y)) click 1
-  sleep 0.4
 }
+
+# Is EloFIDE.htm written to its end (the page's last line)?
+page_complete() { grep -q '</BODY></HTML>' "$WORK/data/EloFIDE.htm" 2>/dev/null; }
 
 # Rows of EloFIDE.htm as "code|name|country" lines (names with trailing blanks cut).
 page_rows() {

@@ -31,7 +31,9 @@ choose_spanish() {
 }
 
 # Starts the program in a folder, presses OK, and expects the stop box with
-# the text; the program must end with 0 and log the text.
+# the text; the program must end with 0 and log the text. While the box
+# waits, the entry is in the log and the table is closed: no lock is held on
+# it any more.
 expect_program_error() {
   local folder=$1 text=$2 name=$3 stop code
   rm -f "$program_dir/ErrorLog.htm"
@@ -40,6 +42,8 @@ expect_program_error() {
   choose_spanish
   stop=$(find_window "Program Error" "") || fail "$name: no 'Program Error' box"
   screenshot "$stop" "$name"
+  grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text' while the box waits"
+  flock --nonblock --exclusive "$folder/fidejl06.dbf" true || fail "$name: the table is still locked while the box waits"
   keys "$stop" Return
   code=$(wait_exit)
   [ "$code" = 0 ] || fail "$name: exit code $code"
@@ -67,7 +71,7 @@ start_program
 choose_spanish
 list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window after the kill"
 menu "$list" alt+l h
-for _ in $(seq 100); do grep -q '</BODY></HTML>' "$data/EloFIDE.htm" 2>/dev/null && break; sleep 0.2; done
+wait_until page_complete || fail "no EloFIDE.htm after the kill"
 diff <(page_rows) <(expected_rows name) >/dev/null || fail "the index built after the kill gives other rows"
 close_window "$list"
 [ "$(wait_exit)" = 0 ] || fail "exit code after the kill"

@@ -44,21 +44,21 @@ list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window (second sta
 # 3. A second copy on the same folder ends with "Workarea not in use".
 (cd "$WORK/data" && exec "$QUORVAT") >"$WORK/second.log" 2>&1 &
 second=$!
-lang2=""
-for _ in $(seq 100); do
+second_language_window() {
+  local id
   for id in $(xdotool search --onlyvisible --name "^Lista Elo" 2>/dev/null); do
-    [ "$(outer_size "$id")" = 250x200 ] && [ "$id" != "$lang" ] && lang2=$id
+    [ "$(outer_size "$id")" = 250x200 ] && [ "$id" != "$lang" ] && { echo "$id"; return 0; }
   done
-  [ -n "$lang2" ] && break
-  sleep 0.1
-done
-[ -n "$lang2" ] || fail "the second copy shows no language window"
+  return 1
+}
+lang2=$(wait_until second_language_window) || fail "the second copy shows no language window"
 keys "$lang2" Tab space
 stop=$(find_window "Program Error" "") || fail "the second copy shows no 'Program Error' box"
 screenshot "$stop" second-copy-error
 keys "$stop" Return
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-wait "$second"; code2=$?
+wait_until process_gone "$second" || fail "the second copy did not end"
+code2=0
+wait "$second" || code2=$?
 [ "$code2" = 0 ] || fail "second copy: exit code $code2"
 grep -q "Workarea not in use" "$program_dir/ErrorLog.htm" || fail "ErrorLog.htm has no 'Workarea not in use' entry"
 
