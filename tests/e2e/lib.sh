@@ -32,6 +32,10 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$WORK/program.log" ]; then
+    echo "---- the program's output (last 60 lines):" >&2
+    tail -n 60 "$WORK/program.log" >&2
+  fi
   exit 1
 }
 
