@@ -220,9 +220,11 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
     const std::size_t kBatch = std::clamp<std::size_t>((std::size_t{8} << 20) / length, std::size_t{1} << 16,
                                                        std::size_t{1} << 18);
     const std::size_t batch = std::min(n, kBatch);
-    const MappedBuffer buffer(batch * (length + sizeof(std::uint32_t)));
-    char* batchKeys = buffer.data();
-    auto* batchRecords = reinterpret_cast<std::uint32_t*>(buffer.data() + batch * length);
+    // The record numbers first, at the map's page-aligned start; the keys
+    // after them, where any length lands.
+    const MappedBuffer buffer(batch * (sizeof(std::uint32_t) + length));
+    auto* batchRecords = reinterpret_cast<std::uint32_t*>(buffer.data());
+    char* batchKeys = buffer.data() + batch * sizeof(std::uint32_t);
     for (std::size_t from = 0; from < n; from += kBatch) {
       const std::size_t count = std::min(kBatch, n - from);
       gatherSorted(keys, from, count, batchKeys, batchRecords);
