@@ -111,6 +111,13 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        std::string_view keyExpr, const SortedKeys& keys,
                        std::uint32_t highestRecord);
 
+// Removes the temporary files that writeIndexWithTag leaves for `path` when
+// the process is killed while it writes: the names `path` + ".tmp" + digits
+// + "_" + digits in the file's folder. Nothing else is touched. For a caller
+// that holds the index's table exclusively, so that no other process can be
+// writing them. Best effort: a name that cannot be removed stays.
+void removeIndexLeftovers(const std::string& path);
+
 // Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
 // record number, using several threads for large inputs; `order` ends empty.
 // REQUIRES: keys.keys.size() == keys.records.size() * keys.keyLength.

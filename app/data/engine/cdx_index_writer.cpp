@@ -12,6 +12,7 @@
 // The bytes go to a temporary file in the same folder, the tag's pages as
 // they are built (the two headers last, once the roots are known); the file
 // is flushed to disk and then renamed over the old name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -150,7 +151,35 @@ class TempFile {
   bool m_committed = false;
 };
 
+// Whether `name` is `base` + ".tmp" + digits + "_" + digits, a TempFile's name.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+  constexpr std::string_view kTmp = ".tmp";
+  if (name.size() <= base.size() + kTmp.size() || name.substr(0, base.size()) != base ||
+      name.substr(base.size(), kTmp.size()) != kTmp)
+    return false;
+  name.remove_prefix(base.size() + kTmp.size());
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t underscore = name.find('_');
+  return underscore != std::string_view::npos && digits(name.substr(0, underscore)) &&
+         digits(name.substr(underscore + 1));
+}
+
 }  // namespace
+
+void removeIndexLeftovers(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(dir))
+    if (isTemporaryOf(e->d_name, base)) found.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : found) ::unlink((folder + "/" + name).c_str());
+}
 
 void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
                        std::string_view name, std::string_view keyExpr, const SortedKeys& keys,

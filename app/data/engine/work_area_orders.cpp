@@ -207,6 +207,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   // The keys stay in record order; the sort gives their order, and the
   // writer takes them through it. They go before the new file is opened.
   sortKeyOrder(keys);
+  // Copies killed while writing this index left their temporary files; with
+  // the table held exclusively no other process can be writing them now.
+  if (m_table->exclusive()) removeIndexLeftovers(host);
   CdxIndex* existing = slot >= 0 ? m_indexes[static_cast<std::size_t>(slot)].index.get() : nullptr;
   writeIndexWithTag(host, display, existing, name, keyText, keys, count);
   const KeyType type = keys.type;
