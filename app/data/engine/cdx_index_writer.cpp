@@ -235,11 +235,17 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   out.write(std::string(kHeaderSize, '\0'));
 
   CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
-  builder.streamTo([&out](std::string_view pages) { out.write(pages); });
+  // Small batches: the same buffer is filled again and again, few fresh pages.
+  builder.streamTo([&out](std::string_view pages) { out.write(pages); }, std::size_t{256} << 10);
   const std::size_t length = keys.keyLength;
   if (keys.order.empty()) {
     for (std::size_t i = 0; i < n; ++i)
       builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
+  } else if (n < kGatherFrom) {
+    for (const std::uint32_t at : keys.order) {
+      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+      builder.add(std::string_view(keys.keys.data() + std::size_t{at} * length, length), keys.records[at]);
+    }
   } else {
     for (const std::uint32_t at : keys.order)
       if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");

@@ -109,7 +109,7 @@ TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
 // several batches with a short last one, over a first tag and as a second one.
 TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
   testing::ScratchDir dir;
-  const std::uint32_t n = 150000;
+  const std::uint32_t n = 300000;  // past the size from which keys are gathered in batches
   Pairs jug = names(n), elo = ratings(n);
   std::mt19937 rng(5);
   std::shuffle(jug.begin(), jug.end(), rng);
