@@ -103,6 +103,8 @@ void WorkArea::forgetIndex(CdxIndex* index) {
     it = it->first.first == index ? m_positionCache.erase(it) : std::next(it);
   for (auto it = m_prefixes.begin(); it != m_prefixes.end();)
     it = it->first.first == index ? m_prefixes.erase(it) : std::next(it);
+  for (auto it = m_keyCounts.begin(); it != m_keyCounts.end();)
+    it = it->first.first == index ? m_keyCounts.erase(it) : std::next(it);
 }
 
 void WorkArea::clearIndexList() {
