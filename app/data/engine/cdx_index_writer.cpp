@@ -107,6 +107,14 @@ class TempFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) fail(n == 0 ? ENOSPC : errno);
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      m_written += static_cast<std::size_t>(n);
+    }
+    // Start writing back what has piled up while the rest is built, so that
+    // the flush at the end waits for little more than the last pieces.
+    if (m_written - m_queued >= kWritebackStep) {
+      ::sync_file_range(m_fd, static_cast<off_t>(m_queued), static_cast<off_t>(m_written - m_queued),
+                        SYNC_FILE_RANGE_WRITE);
+      m_queued = m_written;
     }
   }
 
@@ -146,8 +154,11 @@ class TempFile {
 
   std::string m_target;
   std::string m_displayName;
+  static constexpr std::size_t kWritebackStep = std::size_t{1} << 20;
   std::string m_path;
   int m_fd = -1;
+  std::size_t m_written = 0;  // bytes appended so far
+  std::size_t m_queued = 0;   // of those, bytes handed to writeback
   bool m_committed = false;
 };
 
