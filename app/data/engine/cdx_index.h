@@ -90,6 +90,13 @@ class CdxIndex {
 
   // Bytes of the whole file, for writing a copy with one more tag.
   virtual std::string_view fileBytes() const = 0;
+
+  // Takes over the record orders `earlier` has already read, for the tags
+  // this file holds unchanged (same name, header offset, root and key
+  // length): meant for a file that writeIndexWithTag wrote from `earlier`,
+  // which keeps every old page where it was. `earlier` reads them again if
+  // asked. Returns, per tag of `earlier`, its number here, or -1.
+  virtual std::vector<int> takeRecordsOf(CdxIndex& earlier) = 0;
 };
 
 // Writes the index file `path` anew: the tags of `existing` (null: none)

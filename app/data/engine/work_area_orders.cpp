@@ -221,7 +221,20 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   m_createdKeyTypes[name] = type;
   std::unique_ptr<CdxIndex> reopened = openIndexFile(host, display, false);
   setFocus("");  // drops the views into the old file's arrays
-  if (existing) forgetIndex(existing);
+  if (existing) {
+    // The old tags' pages are unchanged in the new file: their record orders
+    // and position arrays carry over instead of being read and built again.
+    const std::vector<int> moved = reopened->takeRecordsOf(*existing);
+    for (std::size_t t = 0; t < moved.size(); ++t) {
+      const auto it = m_positionCache.find({existing, static_cast<int>(t)});
+      if (moved[t] < 0 || it == m_positionCache.end()) continue;
+      auto positions = std::move(it->second);
+      m_positionCache.erase(it);
+      m_positionCache.emplace(std::make_pair(static_cast<const CdxIndex*>(reopened.get()), moved[t]),
+                              std::move(positions));
+    }
+    forgetIndex(existing);
+  }
   if (slot >= 0) {
     m_indexes[static_cast<std::size_t>(slot)].index = std::move(reopened);
   } else {

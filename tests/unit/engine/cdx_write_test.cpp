@@ -162,6 +162,31 @@ TEST(CdxWrite, DirectoryGrowingPastOneLeafMovesToTheEnd) {
   }
 }
 
+// The file written with one more tag takes over the orders already read from
+// the old one, for the tags it keeps; a tag replaced by name is not one of them.
+TEST(CdxWrite, ANewFileTakesOverTheOrdersOfTheTagsItKeeps) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("t.cdx");
+  const std::uint32_t n = 3000;
+  const Pairs jug = names(n), elo = ratings(n);
+  writeIndexWithTag(path, "T.CDX", nullptr, "JUG", "upper(jug)", testing::toKeys(jug, 33, KeyType::Character), n);
+  auto one = CdxIndex::open(path, "T.CDX", players);
+  ASSERT_EQ(one->records(0).size(), n);
+  writeIndexWithTag(path, "T.CDX", one.get(), "ELO", "5000-elo", testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto two = CdxIndex::open(path, "T.CDX", players);
+  EXPECT_EQ(two->takeRecordsOf(*one), std::vector<int>{0});
+  expectTag(*two, "JUG", jug);
+  EXPECT_EQ(two->lowerBound(0, jug[1234].first), 1234u);
+  expectTag(*two, "ELO", elo);
+  expectTag(*one, "JUG", jug);  // the old file reads its order again
+
+  writeIndexWithTag(path, "T.CDX", two.get(), "jug", "5000-elo", testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto three = CdxIndex::open(path, "T.CDX", players);
+  EXPECT_EQ(three->takeRecordsOf(*two), (std::vector<int>{-1, 0}));
+  expectTag(*three, "ELO", elo);
+  expectTag(*three, "JUG", elo);
+}
+
 TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {
   testing::ScratchDir dir;
   const std::string path = dir.file("x.cdx");
