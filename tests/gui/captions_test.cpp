@@ -24,6 +24,7 @@
 #include "main_window_fixture.h"
 #include "program_road.h"
 #include "toolkit/box_seam.h"
+#include "toolkit/fonts.h"
 
 using namespace quorvat;
 using namespace quorvat::testing;
@@ -44,6 +45,99 @@ void closePopups() {
   while (QWidget* popup = QApplication::activePopupWidget()) {
     popup->close();
     QCoreApplication::processEvents();
+  }
+}
+
+// A caption as the user sees it: in a label with a buddy and on a button
+// "&" marks the key and is not shown.
+QString shownText(const QString& caption, bool keyed = true) {
+  if (!keyed) return caption;
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+// Checks that `text` in the font `font`, aligned in `box` (in `control`'s
+// coordinates), stays inside the box, inside the control's parent, and
+// under no control defined after it.
+void checkFits(const QString& where, QWidget* control, const QString& text, const QFont& font,
+               const QRect& box, Qt::Alignment align) {
+  const QFontMetrics metrics(font);
+  const QSize need(metrics.horizontalAdvance(text), metrics.height());
+  const QRect place = QStyle::alignedRect(Qt::LeftToRight, align, need, box);
+  const QString what = QStringLiteral("%1 \"%2\": %3 x %4 in a box of %5 x %6")
+                           .arg(where, text)
+                           .arg(need.width())
+                           .arg(need.height())
+                           .arg(box.width())
+                           .arg(box.height());
+  QVERIFY2(box.contains(place), qPrintable(what));
+  QWidget* parent = control->parentWidget();
+  if (!parent || control->isWindow()) return;
+  const QRect onParent = place.translated(control->pos());
+  QVERIFY2(parent->rect().contains(onParent), qPrintable(what + ", past the edge of the window"));
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = siblings.indexOf(control) + 1; i < siblings.size(); ++i) {
+    auto* above = qobject_cast<QWidget*>(siblings[i]);
+    if (above && above->isVisible() && above->geometry().intersects(onParent))
+      QVERIFY2(false, qPrintable(what + ", partly under " + above->objectName()));
+  }
+}
+
+// Every caption of a window's labels, buttons and options, and every heading
+// of its lists, in the font each really has.
+void checkCaptions(QWidget* window) {
+  const QString name = window->objectName();
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    const QRect box = label->contentsRect();
+    checkFits(name + "." + label->objectName(), label, shownText(label->text(), label->buddy() != nullptr),
+              label->font(), box,
+              label->alignment());
+  }
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || button->text().isEmpty()) continue;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    const QRect box = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_PushButtonContents, &option, button);
+    checkFits(name + "." + button->objectName(), button, shownText(button->text()), button->font(), box,
+              radio ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+  }
+  for (QTableWidget* list : window->findChildren<QTableWidget*>()) {
+    QHeaderView* header = list->horizontalHeader();
+    for (int i = 0; i < list->columnCount(); ++i) {
+      QStyleOptionHeader option;
+      option.initFrom(header);
+      option.section = i;
+      option.text = list->horizontalHeaderItem(i)->text();
+      option.textAlignment = header->defaultAlignment();
+      option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+      const QRect box = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+      checkFits(name + "." + list->objectName() + " heading " + QString::number(i + 1), header, option.text,
+                header->font(), box, option.textAlignment);
+    }
+  }
+}
+
+// The face that stands in for "MS Sans Serif" shows the text of every
+// control given that face: all of them but the picture button.
+void checkStandInFace(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const bool captioned = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                           qobject_cast<QLineEdit*>(w) || qobject_cast<QTableWidget*>(w);
+    QWidget* parent = w->parentWidget();
+    const bool control = parent && (parent->objectName().endsWith(QLatin1String("_client")) ||
+                                    qobject_cast<QStatusBar*>(parent));
+    if (!captioned || !control) continue;
+    if (w->objectName() == QLatin1String("btnCancel")) continue;  // the picture button is given no font
+    QVERIFY2(QFontInfo(w->font()).family() == QLatin1String(toolkit::kStandInFace),
+             qPrintable(window->objectName() + "." + w->objectName() + ": " + QFontInfo(w->font()).family()));
   }
 }
 
@@ -72,6 +166,50 @@ class CaptionsTest : public QObject {
     toolkit::clearShownBoxes();
   }
   void cleanupTestCase() { std::filesystem::current_path(m_startFolder); }
+
+  // Every caption and heading of the three windows fits the box its control
+  // is given, in the font the control really has.
+  void captionsFitTheirControls_data() {
+    QTest::addColumn<int>("option");
+    QTest::newRow("Castellano") << 1;
+    QTest::newRow("Euskera") << 2;
+    QTest::newRow("English") << 3;
+  }
+  void captionsFitTheirControls() {
+    QFETCH(int, option);
+    int windows = 0;
+    onceShown(
+        "FrmIdioma",
+        [&windows](QWidget* language) {
+          ++windows;
+          checkCaptions(language);
+          checkStandInFace(language);
+        },
+        [option, &windows](QWidget* language) {
+          onceShown(
+              "Form_1",
+              [&windows](QWidget* form) {
+                ++windows;
+                checkCaptions(form);
+                checkStandInFace(form);
+                onceShown(
+                    "Frmtorn",
+                    [&windows](QWidget* tournaments) {
+                      ++windows;
+                      checkCaptions(tournaments);
+                      checkStandInFace(tournaments);
+                    },
+                    [](QWidget*) { toolkit::DOMETHOD("Frmtorn", "Release"); });
+                toolkit::runGuarded([] { QUORVATT(); });
+              },
+              [](QWidget* form) { closeWindow(form); });
+          pressOk(language, option);
+        });
+    const ProgramEnd end = runMain();
+    QVERIFY(!end.stuck);
+    QCOMPARE(end.exitCode, std::optional<int>(0));
+    QCOMPARE(windows, 3);
+  }
 
   // Every access key of the list window does the same thing at every press.
   // A key that a control and a menu popup share belongs to the control: the
