@@ -116,7 +116,8 @@ void checkCaptions(QWidget* window) {
       option.initFrom(header);
       option.section = i;
       option.text = list->horizontalHeaderItem(i)->text();
-      option.textAlignment = header->defaultAlignment();
+      const QVariant align = list->horizontalHeaderItem(i)->data(Qt::TextAlignmentRole);
+      option.textAlignment = align.isValid() ? Qt::Alignment(align.toInt()) : header->defaultAlignment();
       option.rect = QRect(0, 0, header->sectionSize(i), header->height());
       const QRect box = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
       checkFits(name + "." + list->objectName() + " heading " + QString::number(i + 1), header, option.text,
