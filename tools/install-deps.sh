@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev
   libdbd-xbase-perl
   xvfb xauth openbox xdotool x11-utils imagemagick libx11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 
 missing=()
