@@ -17,6 +17,7 @@
 
 #include "platform/names.h"
 #include "toolkit/custom_control.h"
+#include "toolkit/fonts.h"
 #include "toolkit/toolkit.h"
 
 class QAction;
@@ -105,9 +106,6 @@ WindowEntry* entryOf(const QWidget* window);
 
 // ---- Shared helpers --------------------------------------------------------------
 using platform::sameName;  // names match without regard to case
-// The font asked for, or the platform's sans-serif at a legible size when
-// the face is missing. An empty face gives the default "Arial", 9 points.
-QFont resolveFont(const Font& font);
 // A resource of that name (":/quorvat/NAME.png", case ignored), else a file
 // of that name in the working folder, else the null icon (standard icon).
 QIcon findIcon(std::string_view name);
