@@ -27,6 +27,8 @@ namespace {
 
 WindowEntry* g_defining = nullptr;
 bool g_escapeHeld = false;
+// The window that took the press: a release can only come while it is there.
+QPointer<QWidget> g_escapeWindow;
 
 // Follows the Esc key for the whole application, so a close request that
 // arrives while it is held can be ignored.
@@ -37,8 +39,11 @@ class KeyWatcher : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
           g_escapeHeld = event->type() == QEvent::KeyPress;
+          auto* widget = qobject_cast<QWidget*>(watched);
+          g_escapeWindow = widget ? widget->window() : nullptr;
+        }
         break;
       }
       case QEvent::ApplicationDeactivate:
@@ -241,7 +246,10 @@ QIcon findIcon(std::string_view name) {
   return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
-bool escapeHeld() { return g_escapeHeld; }
+// Esc that closed a box is released over a window that is gone, and that
+// release never reaches the toolkit: the key counts as held only while the
+// window that took its press is still shown.
+bool escapeHeld() { return g_escapeHeld && g_escapeWindow && g_escapeWindow->isVisible(); }
 
 void installKeyWatcher() {
   static KeyWatcher* watcher = nullptr;

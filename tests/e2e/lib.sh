@@ -183,18 +183,13 @@ menu() {
   done
 }
 
-# A close request, as the window manager's Alt+F4 makes it. A key can be
-# lost while the program still holds the keyboard (a menu just closed):
-# while the window is still shown, the request is made again.
+# A close request, as the window manager's Alt+F4 makes it.
 close_window() {
   local id=$1
-  for _ in 1 2 3; do
-    window_gone "$id" && return 0
-    keys "$id" alt+F4
-    wait_until -t 10 window_gone "$id" && return 0
-  done
+  keys "$id" alt+F4
+  wait_until window_gone "$id" && return 0
   screenshot root "close-failed-$id"
-  fail "the window $id did not close"
+  fail "the window $id did not close (active window: $(xdotool getactivewindow getwindowname 2>&1 | tr '\n' ' '))"
 }
 
 # Types into a window, once it is the active one.

@@ -287,6 +287,32 @@ class ToolkitTest : public QObject {
     QCOMPARE(help, 1);
   }
 
+  // Esc that closed a box: its release goes to a window that is gone and
+  // never comes back, and a later close request is granted all the same.
+  void escapeReleasedAfterItsWindowWentDoesNotHoldCloseRequests() {
+    defineMain();
+    bool closed = false;
+    insideMainLoop("FrmMain", [&] {
+      DEFINEWINDOW({.name = "Form_1", .title = "F", .width = 300, .height = 200, .kind = WindowKind::Modal});
+      ENDWINDOW();
+      QTimer::singleShot(0, [&] {
+        QWidget* form = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "Form_1") form = top;
+        QVERIFY(form);
+        auto* box = new QWidget;
+        box->show();
+        QTest::keyPress(box, Qt::Key_Escape);
+        delete box;  // closed by the press; the release is lost with it
+        form->close();
+        closed = !ISWINDOWDEFINED("Form_1");
+        if (!closed) DOMETHOD("Form_1", "Release");
+      });
+      DOMETHOD("Form_1", "Activate");
+    });
+    QVERIFY(closed);
+  }
+
   void modalActivationDisablesTheOthers() {
     defineMain();
     std::vector<std::string> log;
