@@ -324,11 +324,12 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes()[0].title, std::string("Information"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
 
-    // A one-digit error number stands right-aligned in two characters.
+    // A one-digit error number stands right-aligned in two characters; a
+    // folder that does not exist is a path not found.
     queueAnswer({true, {}});
     BEGININI((m_dir.path() + "/missing/qz.ini").toStdString());
     QCOMPARE(shownBoxes().size(), size_t(2));
-    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  2"));
+    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  3"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
   }
 };
