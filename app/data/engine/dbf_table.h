@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/data/engine/dbf_header.h"
+#include "platform/mapped_file.h"
 
 namespace quorvat::engine {
 
@@ -44,6 +45,11 @@ class DbfTable {
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
 
+  // Throws DBFCDX/1010 "Read error" when another program has shortened the
+  // file under the map and a read has met the missing part (the bytes read
+  // there were zeros).
+  void checkReadable() const { m_map.check(); }
+
   // Maps every record now, ahead of a pass over the whole table (a tag's
   // keys, a filter's visibility), so the pass takes no page faults. Best effort.
   void prefetch() const;
@@ -56,8 +62,7 @@ class DbfTable {
  private:
   DbfTable() = default;
   int m_fd = -1;
-  const char* m_map = nullptr;
-  std::size_t m_mapSize = 0;
+  platform::MappedFile m_map;
   bool m_readOnly = false;
   std::string m_displayName;
   std::string m_blank;
