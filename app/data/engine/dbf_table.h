@@ -21,8 +21,9 @@ class DbfTable {
   // Returns null and sets *lockedOut when another process (or another open
   // of the same file) holds a lock that excludes ours. Throws DBFCDX/1001
   // "Open error" with the DOS error number when the file cannot be opened
-  // (2 missing, 5 read-only file or medium: a file with no write permission
-  // bit counts as read-only), and the header errors of decodeDbfHeader.
+  // (2 missing, 3 in a folder that does not exist, 5 read-only file or
+  // medium: a file with no write permission bit counts as read-only), and the
+  // header errors of decodeDbfHeader.
   static std::unique_ptr<DbfTable> open(const std::string& hostPath, const std::string& displayName,
                                         bool shared, bool readOnly, bool* lockedOut);
   ~DbfTable();
