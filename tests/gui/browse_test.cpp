@@ -1,10 +1,14 @@
 // The Qt list: what reaches the list logic from keys, the wheel, header
 // clicks, the scroll bar and width changes, and how the page is drawn.
 #include <QHeaderView>
+#include <QSet>
+#include <QTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <array>
 
 #include "app/list/qt/browse_qt.h"
 #include "unit/list/fake_list.h"
@@ -24,7 +28,8 @@ class BrowseTest : public QObject {
   std::vector<int> m_clicked;
 
   // A list of three columns over `count` records, shown in its window.
-  BrowseView& make(std::uint32_t count, std::vector<int> widths = {70, 200, 50}, bool colours = true) {
+  BrowseView& make(std::uint32_t count, std::vector<int> widths = {70, 200, 50}, bool colours = true,
+                   std::vector<Align> aligns = {}) {
     m_view.reset();
     m_window = std::make_unique<QWidget>();
     m_window->resize(700, 320);
@@ -42,6 +47,7 @@ class BrowseTest : public QObject {
       BrowseColumn c;
       c.header = "H" + std::to_string(i);
       c.width = widths[i];
+      if (i < aligns.size()) c.align = aligns[i];
       if (i != 2) c.headerAction = [this, i] { m_clicked.push_back(static_cast<int>(i)); };
       if (colours && i == 0) c.colour = [this] { return m_state.current % 2 ? 16777215L : 16443619L; };
       def.columns.push_back(c);
@@ -54,6 +60,77 @@ class BrowseTest : public QObject {
   }
   QString cell(int row, int column) const { return m_view->table()->item(row, column)->text(); }
   int selected() { return m_view->selectedRow(); }
+
+  static QWheelEvent wheelMessage(int delta) {
+    return QWheelEvent(QPointF(5, 20), QPointF(5, 20), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+  }
+
+  // Opens the scroll bar's context menu at `at` and collects its entries;
+  // when `choose` is one of them, clicks it.
+  QStringList barMenu(QPoint at, const QString& choose = QString()) {
+    QScrollBar* bar = m_view->scrollBar();
+    QStringList entries;
+    QTimer answer;
+    answer.setSingleShot(true);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        entries << a->text();
+        if (a->text() == choose) chosen = a;
+      }
+      if (chosen)
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+      else
+        menu->close();
+    });
+    answer.start(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &event);
+    QCoreApplication::processEvents();
+    answer.stop();
+    return entries;
+  }
+
+  // The box stands for the selected record: at its place in a list of c >= 100
+  // records, in percent (the bar's range begins at 1).
+  void boxAgreesWithThePage(std::uint32_t count) {
+    const std::uint32_t record = m_view->list().value();
+    QVERIFY(record > 0);
+    QCOMPARE(m_view->scrollBar()->value(), std::max<int>(1, static_cast<int>(record * 100 / count)));
+    QCOMPARE(m_view->scrollBar()->sliderPosition(), m_view->scrollBar()->value());
+  }
+
+  // The entries of the scroll bar's menu, each with the page it must leave
+  // behind, starting from the page of the value 500 in a list of 1000.
+  struct MenuCase {
+    const char* name;
+    const char* entry;
+    int rowBefore;  // 0 keeps the selection of the value setting; -1 the last row
+    bool atTheBottom;  // where the menu is opened
+    // From the top record t and r rows: the top record, the selected row and the value.
+    std::function<std::array<int, 3>(int t, int r)> expected;
+    bool withinThePage = false;  // the box stays where the value setting put it
+  };
+  static const std::vector<MenuCase>& menuCases() {
+    using A = std::array<int, 3>;
+    static const std::vector<MenuCase> cases = {
+        {"scroll here at the top", "Scroll here", 0, false, [](int, int) { return A{1, 1, 1}; }},
+        {"scroll here at the bottom", "Scroll here", 0, true, [](int, int r) { return A{1000 - r / 2 + 1, r / 2, 1000}; }},
+        {"top", "Top", 0, true, [](int, int) { return A{1, 1, 1}; }},
+        {"bottom", "Bottom", 0, false, [](int, int r) { return A{1000 - r + 1, r, 1000}; }},
+        {"page up on row 1", "Page up", 1, false, [](int t, int r) { return A{t - r + 1, 1, t - r + 1}; }},
+        {"page up within the page", "Page up", 4, false, [](int t, int) { return A{t, 1, t}; }, true},
+        {"page down on the last row", "Page down", -1, false, [](int t, int r) { return A{t + r - 1, r, t + 2 * r - 2}; }},
+        {"page down within the page", "Page down", 2, false, [](int t, int r) { return A{t, r, t + r - 1}; }, true},
+        {"scroll up on row 1", "Scroll up", 1, false, [](int t, int) { return A{t - 1, 1, t - 1}; }},
+        {"scroll down on the last row", "Scroll down", -1, false, [](int t, int r) { return A{t + 1, r, t + r}; }},
+    };
+    return cases;
+  }
 
  private slots:
   void pageHoldsTheRowsShownWhole_data() {
@@ -106,6 +183,76 @@ class BrowseTest : public QObject {
     QCOMPARE(cell(r - 1, 0), QStringLiteral("500"));
     QCOMPARE(view.table()->verticalScrollBar()->value(), 0);
     QCOMPARE(m_state.current, 1u);  // the list never moves the table
+  }
+
+  void wheelOverTheScrollBarIsTheListsWheel() {
+    BrowseView& view = make(60);
+    QScrollBar* bar = view.scrollBar();
+    const int r = view.rowsPerPage();
+    view.list().setValue(30);
+    const int middle = selected();
+    QCOMPARE(bar->value(), 30);
+    QWheelEvent away = wheelMessage(120);
+    QWheelEvent towards = wheelMessage(-360);  // three notches in one message: still one row
+    QApplication::sendEvent(bar, &away);
+    QCOMPARE(selected(), middle - 1);
+    QCOMPARE(view.list().value(), 29u);
+    QCOMPARE(bar->value(), 29);
+    QApplication::sendEvent(bar, &towards);
+    QApplication::sendEvent(bar, &towards);
+    QCOMPARE(selected(), middle + 1);
+    QCOMPARE(bar->value(), 31);
+    // At the page's edge the wheel pages by one record, as Up and Down do.
+    view.selectRow(1);
+    const QString top = cell(0, 0);
+    QApplication::sendEvent(bar, &away);
+    QCOMPARE(selected(), 1);
+    QCOMPARE(cell(0, 0), QString::number(top.toInt() - 1));
+    QCOMPARE(bar->value(), top.toInt() - 1);
+    view.selectRow(r);
+    QApplication::sendEvent(bar, &towards);
+    QCOMPARE(selected(), r);
+    QCOMPARE(cell(0, 0), top);
+    QCOMPARE(bar->value(), static_cast<int>(view.list().value()));
+    QCOMPARE(m_state.current, 1u);
+  }
+
+  void scrollBarMenuRunsTheListsNavigation_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < menuCases().size(); ++i) QTest::newRow(menuCases()[i].name) << static_cast<int>(i);
+  }
+  void scrollBarMenuRunsTheListsNavigation() {
+    QFETCH(int, index);
+    const MenuCase& c = menuCases()[static_cast<size_t>(index)];
+    const QString entry = QString::fromLatin1(c.entry);
+    BrowseView& view = make(1000);
+    QScrollBar* bar = view.scrollBar();
+    const int r = view.rowsPerPage();
+    view.list().setValue(500);
+    const int t = cell(0, 0).toInt();
+    if (c.rowBefore != 0) view.selectRow(c.rowBefore < 0 ? r : c.rowBefore);
+    const QPoint at(bar->width() / 2, c.atTheBottom ? bar->height() - bar->width() - 2 : bar->width() + 2);
+    QVERIFY(barMenu(at, entry).contains(entry));
+    const auto [top, row, value] = c.expected(t, r);
+    QCOMPARE(cell(0, 0), QString::number(top));
+    QCOMPARE(selected(), row);
+    QCOMPARE(view.list().value(), static_cast<std::uint32_t>(value));
+    if (c.withinThePage) {
+      QCOMPARE(bar->value(), 50);  // a move within the page leaves the box at c >= 100
+      QCOMPARE(bar->sliderPosition(), 50);
+    } else {
+      boxAgreesWithThePage(1000);
+    }
+    QCOMPARE(m_state.current, 1u);
+  }
+
+  void scrollBarMenuOffersNothingElse() {
+    BrowseView& view = make(1000);
+    QSet<QString> known;
+    for (const MenuCase& c : menuCases()) known << QString::fromLatin1(c.entry);
+    const QStringList offered = barMenu(QPoint(view.scrollBar()->width() / 2, view.scrollBar()->height() / 2));
+    QVERIFY(!offered.isEmpty());
+    for (const QString& e : offered) QVERIFY2(known.contains(e), qPrintable(e));
   }
 
   void tabLeavesTheListForTheNextTabStop() {
@@ -210,6 +357,41 @@ class BrowseTest : public QObject {
     QTest::keyClick(view.table(), Qt::Key_Home);
     QCOMPARE(cell(0, 0), QStringLiteral("1"));
     QCOMPARE(sideways->value(), 100);
+  }
+
+  // Headings stand where their column's cells do: at the left edge of a
+  // left-aligned column. Read from the drawn header.
+  void headingsFollowTheirColumnsAlignment_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("align");
+    QTest::newRow("left") << 0 << static_cast<int>(Align::Left);
+    QTest::newRow("right") << 1 << static_cast<int>(Align::Right);
+    QTest::newRow("centre") << 2 << static_cast<int>(Align::Center);
+  }
+  void headingsFollowTheirColumnsAlignment() {
+    QFETCH(int, column);
+    QFETCH(int, align);
+    BrowseView& view = make(10, {200, 200, 200}, false, {Align::Left, Align::Right, Align::Center});
+    QHeaderView* header = view.table()->horizontalHeader();
+    const QImage image = header->viewport()->grab().toImage();
+    const int left = header->sectionViewportPosition(column);
+    const int width = header->sectionSize(column);
+    // The heading's ink: pixels much darker than the section's face, away from its edges.
+    int first = -1, last = -1;
+    for (int x = left + 3; x < left + width - 3; ++x)
+      for (int y = 3; y < image.height() - 3; ++y)
+        if (qGray(image.pixel(x, y)) < 96) {
+          if (first < 0) first = x - left;
+          last = x - left;
+          break;
+        }
+    QVERIFY2(first >= 0, "no heading drawn");
+    const int before = first, after = width - 1 - last;
+    switch (static_cast<Align>(align)) {
+      case Align::Left: QVERIFY2(before < 12 && after > 100, qPrintable(QString::number(before))); break;
+      case Align::Right: QVERIFY2(after < 12 && before > 100, qPrintable(QString::number(after))); break;
+      case Align::Center: QVERIFY(std::abs(before - after) < 6); break;
+    }
   }
 
   void cellsAreColouredByNumber() {

@@ -1,10 +1,13 @@
 #include "app/list/qt/browse_qt.h"
 
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -41,6 +44,17 @@ QFont browseFont(const toolkit::Font& font, const QWidget* widget) {
   return f;
 }
 
+namespace {
+
+Qt::Alignment alignmentOf(Align align) {
+  const Qt::Alignment side = align == Align::Right    ? Qt::AlignRight
+                             : align == Align::Center ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
+  return side | Qt::AlignVCenter;
+}
+
+}  // namespace
+
 // ---- The table widget -------------------------------------------------------------
 
 BrowseTable::BrowseTable(BrowseView& owner, QWidget* parent) : QTableWidget(parent), m_owner(owner) {}
@@ -65,6 +79,55 @@ void BrowseTable::paintEvent(QPaintEvent* event) {
   QTableWidget::paintEvent(event);
 }
 
+// ---- The scroll bar ---------------------------------------------------------------
+
+BrowseScrollBar::BrowseScrollBar(BrowseView& owner, QWidget* parent)
+    : QScrollBar(Qt::Vertical, parent), m_owner(owner) {}
+
+int BrowseScrollBar::positionAt(int y) const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+  const QRect box = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  return QStyle::sliderValueFromPosition(minimum(), maximum(), y - groove.top() - box.height() / 2,
+                                         groove.height() - box.height(), option.upsideDown);
+}
+
+// Over the bar as over the rows: each message is one press of Up or Down.
+void BrowseScrollBar::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta != 0) m_owner.wheelTurned(delta);
+  event->accept();
+}
+
+// The usual entries of a scroll bar's menu, each one a move of the list:
+// "Scroll here" releases the box at the place clicked.
+void BrowseScrollBar::contextMenuEvent(QContextMenuEvent* event) {
+  const int here = positionAt(event->pos().y());
+  QMenu menu;
+  QAction* scrollHere = menu.addAction(QStringLiteral("Scroll here"));
+  menu.addSeparator();
+  QAction* top = menu.addAction(QStringLiteral("Top"));
+  QAction* bottom = menu.addAction(QStringLiteral("Bottom"));
+  menu.addSeparator();
+  QAction* pageUp = menu.addAction(QStringLiteral("Page up"));
+  QAction* pageDown = menu.addAction(QStringLiteral("Page down"));
+  menu.addSeparator();
+  QAction* lineUp = menu.addAction(QStringLiteral("Scroll up"));
+  QAction* lineDown = menu.addAction(QStringLiteral("Scroll down"));
+  const QPointer<BrowseScrollBar> self(this);
+  QAction* chosen = menu.exec(event->globalPos());
+  event->accept();
+  if (!self || !chosen) return;  // the window may have gone while the menu was open
+  if (chosen == scrollHere) m_owner.scrollHere(here);
+  else if (chosen == top) triggerAction(SliderToMinimum);
+  else if (chosen == bottom) triggerAction(SliderToMaximum);
+  else if (chosen == pageUp) triggerAction(SliderPageStepSub);
+  else if (chosen == pageDown) triggerAction(SliderPageStepAdd);
+  else if (chosen == lineUp) triggerAction(SliderSingleStepSub);
+  else if (chosen == lineDown) triggerAction(SliderSingleStepAdd);
+}
+
 // ---- The view ------------------------------------------------------------------------
 
 BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<ListTable> table, Guard guard)
@@ -74,7 +137,7 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
   // Tab and Shift+Tab move the focus to the window's next control, not
   // from cell to cell.
   m_table->setTabKeyNavigation(false);
-  m_bar = new QScrollBar(Qt::Vertical, parent);
+  m_bar = new BrowseScrollBar(*this, parent);
   m_bar->setObjectName(toolkit::fromCp1252(def.name) + QStringLiteral("_scroll"));
   m_bar->setFocusPolicy(Qt::NoFocus);
   m_bar->setTracking(false);
@@ -95,6 +158,8 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
     if (c.colour) m_coloured = true;
   }
   m_table->setHorizontalHeaderLabels(headers);
+  for (int i = 0; i < static_cast<int>(def.columns.size()); ++i)
+    m_table->horizontalHeaderItem(i)->setTextAlignment(alignmentOf(def.columns[static_cast<size_t>(i)].align));
   // Columns take the widths defined, however narrow: no minimum of the style's.
   m_table->horizontalHeader()->setMinimumSectionSize(0);
   for (int i = 0; i < static_cast<int>(m_widths.size()); ++i) m_table->setColumnWidth(i, m_widths[i]);
@@ -213,10 +278,7 @@ void BrowseView::setRows(const std::vector<Row>& rows) {
       const Cell& cell = row[static_cast<size_t>(c)];
       auto* item = new QTableWidgetItem(toolkit::fromCp1252(cell.text));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      const Align align = m_def.columns[static_cast<size_t>(c)].align;
-      item->setTextAlignment(Qt::AlignVCenter | (align == Align::Right    ? Qt::AlignRight
-                                                 : align == Align::Center ? Qt::AlignHCenter
-                                                                          : Qt::AlignLeft));
+      item->setTextAlignment(alignmentOf(m_def.columns[static_cast<size_t>(c)].align));
       if (cell.hasColour) {
         const auto n = static_cast<unsigned long>(cell.colour);
         item->setBackground(QColor(static_cast<int>(n & 0xFF), static_cast<int>((n >> 8) & 0xFF),
@@ -300,12 +362,16 @@ void BrowseView::scrollAction(int action) {
     case QAbstractSlider::SliderSingleStepAdd:
     case QAbstractSlider::SliderPageStepSub:
     case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
       m_table->setFocus(Qt::MouseFocusReason);
       run([&] {
         if (action == QAbstractSlider::SliderSingleStepSub) m_list->scrollLineUp();
         if (action == QAbstractSlider::SliderSingleStepAdd) m_list->scrollLineDown();
         if (action == QAbstractSlider::SliderPageStepSub) m_list->scrollPageUp();
         if (action == QAbstractSlider::SliderPageStepAdd) m_list->scrollPageDown();
+        if (action == QAbstractSlider::SliderToMinimum) m_list->key(Key::Home);
+        if (action == QAbstractSlider::SliderToMaximum) m_list->key(Key::End);
       });
       break;
     default:
@@ -316,9 +382,15 @@ void BrowseView::scrollAction(int action) {
   m_bar->setSliderPosition(m_position);
 }
 
-void BrowseView::scrollReleased() {
-  const int released = m_bar->sliderPosition();
-  run([&] { m_list->scrollReleased(released); });
+void BrowseView::scrollReleased() { releasedAt(m_bar->sliderPosition()); }
+
+void BrowseView::scrollHere(int position) {
+  m_table->setFocus(Qt::MouseFocusReason);
+  releasedAt(position);
+}
+
+void BrowseView::releasedAt(int position) {
+  run([&] { m_list->scrollReleased(position); });
   m_bar->setSliderPosition(m_position);
   m_bar->setValue(m_position);
 }

@@ -41,6 +41,23 @@ class BrowseTable : public QTableWidget {
   BrowseView& m_owner;
 };
 
+// The list's own scroll bar: its wheel is the list's wheel, and its menu
+// offers only moves of the list.
+class BrowseScrollBar : public QScrollBar {
+  Q_OBJECT
+ public:
+  BrowseScrollBar(BrowseView& owner, QWidget* parent);
+  // The box's position for a box centred on `y` (a pixel row of the bar).
+  int positionAt(int y) const;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  BrowseView& m_owner;
+};
+
 class BrowseView : public QObject, public ListView {
   Q_OBJECT
  public:
@@ -72,6 +89,8 @@ class BrowseView : public QObject, public ListView {
   bool navigationKey(int qtKey);
   void wheelTurned(int delta);
   void painting();
+  // From the scroll bar's menu: the box released at `position`.
+  void scrollHere(int position);
 
  private:
   ScrollBarPlace currentPlace() const;
@@ -82,11 +101,12 @@ class BrowseView : public QObject, public ListView {
   void userSelectionChanged();
   void scrollAction(int action);
   void scrollReleased();
+  void releasedAt(int position);
 
   BrowseDef m_def;
   Guard m_guard;
   QPointer<BrowseTable> m_table;
-  QPointer<QScrollBar> m_bar;
+  QPointer<BrowseScrollBar> m_bar;
   QPointer<QFrame> m_corner;
   std::unique_ptr<PagedList> m_list;
   std::vector<int> m_widths;
