@@ -105,6 +105,7 @@ bool MappedFile::map(int fd, std::size_t size, bool shared, bool populate, LostF
     s.owner = this;
     s.begin.store(reinterpret_cast<std::uintptr_t>(p), std::memory_order_release);
     m_slot = i;
+    m_lost = &s.lost;
     break;
   }
   // With every slot taken the map works all the same, unguarded.
@@ -121,18 +122,15 @@ void MappedFile::unmap() {
     s.owner = nullptr;
     s.lost.store(false, std::memory_order_relaxed);
     m_slot = -1;
+    m_lost = nullptr;
   }
   if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
   m_data = nullptr;
   m_size = 0;
 }
 
-bool MappedFile::lost() const {
-  return m_slot >= 0 && g_slots[m_slot].lost.load(std::memory_order_acquire);
-}
-
-void MappedFile::check() const {
-  if (lost()) throw RuntimeError(m_onLoss.subsystem, m_onLoss.code, m_onLoss.description, m_onLoss.name);
+void MappedFile::raiseLoss() const {
+  throw RuntimeError(m_onLoss.subsystem, m_onLoss.code, m_onLoss.description, m_onLoss.name);
 }
 
 void checkMappedFiles() {

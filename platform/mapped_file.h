@@ -10,6 +10,7 @@
 // latest there. A bus error at any other address ends the process as before.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -40,15 +41,20 @@ class MappedFile {
 
   // True once a read reached a part of the file that is no longer there
   // (that read, and every later one of the lost part, gave zero bytes).
-  bool lost() const;
+  // Cheap enough to ask after every read of a record.
+  bool lost() const { return m_lost && m_lost->load(std::memory_order_acquire); }
   // Throws the map's RuntimeError when it is lost.
-  void check() const;
+  void check() const {
+    if (lost()) raiseLoss();
+  }
 
  private:
   void unmap();
+  [[noreturn]] void raiseLoss() const;
   const char* m_data = nullptr;
   std::size_t m_size = 0;
   int m_slot = -1;
+  const std::atomic<bool>* m_lost = nullptr;  // the flag the bus error handler sets
   LostFileError m_onLoss;
 };
 
