@@ -86,7 +86,7 @@ cmp -s "$WORK/pristine.dbf" "$ro/fidejl06.dbf" || fail "the read-only table chan
 #    reads the games order and its players) ends with that file's error in
 #    the stop box and the log, and exit code 0.
 cut_while_open() {
-  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop code
+  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop="" code
   mkdir -p "$folder"
   cp "$WORK/pristine.dbf" "$folder/fidejl06.dbf"
   cp "$data/fidejl06.cdx" "$folder/fidejl06.cdx"
@@ -95,9 +95,17 @@ cut_while_open() {
   APP_PID=$!
   choose_spanish
   list=$(find_window "$EDITION_TITLE" 675x310) || fail "$name: no list window"
+  xdotool windowactivate --sync "$list" >/dev/null 2>&1 || true
+  sleep 0.5
   truncate -s 4096 "$folder/$file"
-  click_at "$list" $((5 + 420 + 30)) "$LIST_HEADER_Y"
-  stop=$(find_window "Program Error" "") || fail "$name: no 'Program Error' box"
+  # A click that comes before the window takes input is lost: click again.
+  local try
+  for try in 1 2 3; do
+    click_at "$list" $((5 + 420 + 30)) "$LIST_HEADER_Y"
+    stop=$(find_window "Program Error" "") && break
+    kill -0 "$APP_PID" 2>/dev/null || break
+  done
+  [ -n "$stop" ] || fail "$name: no 'Program Error' box"
   screenshot "$stop" "$name"
   keys "$stop" Return
   code=$(wait_exit)
