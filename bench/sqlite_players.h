@@ -1,11 +1,14 @@
 // The same players in SQLite, for comparison: every record of the generated
-// table, read through our engine in record order and inserted into an
-// in-memory SQLite table (rowid = record number), outside any timed region.
+// table, read through our engine in record order and inserted into a SQLite
+// table (rowid = record number), outside any timed region. SQLite is run in
+// each of the settings below; the benchmarks take, per operation, the fastest
+// of them in the same run and name it.
 //
 // Run everything with: tools/bench.sh
 #pragma once
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -16,13 +19,53 @@
 
 namespace quorvat::bench {
 
+// How SQLite is set up: in memory, or a database file in the data folder,
+// memory-mapped, with neither syncing nor a journal; with or without the
+// sorter's helper threads for building indexes.
+struct SqliteSetting {
+  const char* name;
+  bool file;
+  int sorterThreads;
+};
+
+inline const std::vector<SqliteSetting>& sqliteSettings() {
+  static const std::vector<SqliteSetting> settings = {
+      {"memory, 1 GB cache", false, 0},
+      {"memory, 1 GB cache, 4 sorter threads", false, 4},
+      {"file, mmap, sync off, no journal", true, 0},
+      {"file, mmap, sync off, no journal, 4 sorter threads", true, 4},
+  };
+  return settings;
+}
+
 class Sqlite {
  public:
-  Sqlite() {
-    if (sqlite3_open(":memory:", &m_db) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
+  // In memory as before.
+  Sqlite() : Sqlite(sqliteSettings().front()) {}
+  // A file setting puts its database in the working folder, removed at the end.
+  explicit Sqlite(const SqliteSetting& setting) {
+    if (setting.file) {
+      m_path = "quorvat_bench_" + std::to_string(::getpid()) + ".sqlite";
+      ::unlink(m_path.c_str());
+    }
+    if (sqlite3_open(setting.file ? m_path.c_str() : ":memory:", &m_db) != SQLITE_OK)
+      throw std::runtime_error("sqlite3_open failed");
     exec("PRAGMA cache_size=-1000000");
+    if (setting.file) {
+      exec("PRAGMA mmap_size=4294967296");
+      exec("PRAGMA synchronous=OFF");
+      exec("PRAGMA journal_mode=OFF");
+    }
+    if (setting.sorterThreads > 0) {
+      exec("PRAGMA threads=" + std::to_string(setting.sorterThreads));
+      if (integerOf("PRAGMA threads") != setting.sorterThreads)
+        throw std::runtime_error("this SQLite has no sorter threads");
+    }
   }
-  ~Sqlite() { sqlite3_close(m_db); }
+  ~Sqlite() {
+    sqlite3_close(m_db);
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+  }
   Sqlite(const Sqlite&) = delete;
   Sqlite& operator=(const Sqlite&) = delete;
 
@@ -37,8 +80,19 @@ class Sqlite {
     }
   }
 
+  // The first column of the first row of `sql`, as an integer (0 when none).
+  long long integerOf(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db) + " in " + sql);
+    const long long v = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    return v;
+  }
+
  private:
   sqlite3* m_db = nullptr;
+  std::string m_path;
 };
 
 class Statement {

@@ -1,5 +1,6 @@
 // The plain controls: labels, radio groups, push and picture buttons, text
 // boxes, hyperlink labels and frames.
+#include <QAbstractButton>
 #include <QBitmap>
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 
 #include "toolkit/cp1252.h"
 #include "toolkit/registry.h"
@@ -183,10 +185,69 @@ void DEFINEFRAME(const FrameDef& def) {
 }
 
 namespace detail {
+namespace {
+
+// A window's access keys belong to its controls before its menu bar. Qt
+// takes turns between identical shortcuts, so a key that a label or button
+// shares with a menu popup would open the popup at every second press: every
+// shortcut event for a control's key, whichever widget Qt hands it to, does
+// what the control's key does. The popup stays reachable with F10 (or a lone
+// Alt) and the arrow keys, and with the mouse.
+class AccessKeys : public QObject {
+ public:
+  explicit AccessKeys(QObject* parent) : QObject(parent) {}
+
+  void add(const QKeySequence& key, QWidget* control) { m_controls.push_back({key, control}); }
+
+  // The key of exactly one control: that control; null otherwise.
+  QWidget* owner(const QKeySequence& key) const {
+    QWidget* found = nullptr;
+    for (const auto& [k, control] : m_controls) {
+      if (k != key || !control) continue;
+      if (found) return nullptr;  // controls sharing a key take turns, as Qt has it
+      found = control;
+    }
+    return found;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return QObject::eventFilter(watched, event);
+    QWidget* control = owner(static_cast<QShortcutEvent*>(event)->key());
+    if (!control) return QObject::eventFilter(watched, event);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      QWidget* box = label->buddy();
+      if (!box || !box->isEnabled() || !box->isVisible()) return QObject::eventFilter(watched, event);
+      box->setFocus(Qt::ShortcutFocusReason);
+      box->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+      return true;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (!button || !button->isEnabled() || !button->isVisible()) return QObject::eventFilter(watched, event);
+    button->animateClick();
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<QKeySequence, QPointer<QWidget>>> m_controls;
+};
+
+}  // namespace
 
 void linkAccessKeys(WindowEntry& entry) {
   auto& controls = entry.controls;
+  auto* keys = new AccessKeys(entry.window);
+  std::vector<QWidget*> watched;
   for (size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i]->kind == ControlKind::Button) {
+      auto* button = qobject_cast<QAbstractButton*>(controls[i]->widget.data());
+      const QKeySequence key = button ? QKeySequence::mnemonic(button->text()) : QKeySequence();
+      if (!key.isEmpty()) {
+        keys->add(key, button);
+        watched.push_back(button);
+      }
+      continue;
+    }
     if (controls[i]->kind != ControlKind::Label) continue;
     auto* label = qobject_cast<QLabel*>(controls[i]->widget.data());
     if (!label || !label->text().contains('&')) continue;
@@ -198,7 +259,14 @@ void linkAccessKeys(WindowEntry& entry) {
         break;
       }
     }
+    const QKeySequence key = QKeySequence::mnemonic(label->text());
+    if (label->buddy() && !key.isEmpty()) {
+      keys->add(key, label);
+      watched.push_back(label);
+    }
   }
+  if (entry.window && entry.window->menuWidget()) watched.push_back(entry.window->menuWidget());
+  for (QWidget* w : watched) w->installEventFilter(keys);
 }
 
 }  // namespace detail

@@ -1,5 +1,7 @@
 // The main menu with its popups and items, and the status bar.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -83,6 +85,19 @@ void DEFINEMAINMENU() {
   bar->setObjectName("MainMenu");
   bar->setNativeMenuBar(false);
   window.popupStack.clear();
+  // F10 takes the keyboard to the menu bar as a lone Alt does: the arrow
+  // keys then go from popup to popup, and a popup's letter opens it.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window.window);
+  QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != bar->window()) target = bar->window();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &override);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  });
 }
 
 void DEFINEPOPUP(std::string_view caption) {

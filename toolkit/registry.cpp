@@ -4,8 +4,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "platform/file_names.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"
+#include "toolkit/fonts.h"
 
 // The resource file lives in a static library: its registration is called
 // for explicitly.
@@ -213,25 +215,6 @@ bool& mainActivated() {
 
 // ---- Fonts, icons, keys -------------------------------------------------------------
 
-QFont resolveFont(const Font& f) {
-  const std::string face = f.face.empty() ? "Arial" : f.face;
-  const int points = f.face.empty() && f.points <= 0 ? 9 : (f.points > 0 ? f.points : 9);
-  QFont font(fromCp1252(face));
-  font.setPointSize(points);
-  const QString actual = QFontInfo(font).family();
-  if (!sameName(toCp1252(actual), face)) {
-    // The face is missing here: the platform's sans-serif, never below the
-    // 8 points the old bitmap faces drew at their smallest.
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(std::max(points, 8));
-  }
-  font.setBold(f.bold);
-  font.setItalic(f.italic);
-  font.setUnderline(f.underline);
-  font.setStrikeOut(f.strikeout);
-  return font;
-}
-
 namespace {
 QPixmap pictureFile(std::string_view name) {
   if (!platform::fileExists(name)) return {};
@@ -270,3 +253,39 @@ void installKeyWatcher() {
 }
 
 }  // namespace quorvat::toolkit::detail
+
+namespace quorvat::toolkit {
+
+int characterHeight(int points, const QWidget* widget) {
+  int dpi = 96;
+  if (widget) {
+    dpi = widget->logicalDpiY();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    dpi = static_cast<int>(screen->logicalDotsPerInchY());
+  }
+  return points * dpi / 72;
+}
+
+QFont resolveFont(const Font& f, const QWidget* widget) {
+  const std::string face = f.face.empty() ? "Arial" : f.face;
+  const int points = f.points > 0 ? f.points : 9;
+  int pixels = std::max(1, characterHeight(points, widget));
+  QFont font(fromCp1252(face));
+  font.setPixelSize(pixels);
+  if (detail::sameName(face, "MS Sans Serif") && !detail::sameName(toCp1252(QFontInfo(font).family()), face)) {
+    // The bitmap face is missing here. Its narrow stand-in at a quarter above
+    // the character height is as tall as every caption of the program's
+    // windows allows: each fits the box its control is given, in Spanish and
+    // in the shipped translations (the GUI tests measure them).
+    pixels = std::max(1, pixels * 5 / 4);
+    font = QFont(QString::fromLatin1(kStandInFace));
+    font.setPixelSize(pixels);
+  }
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setStrikeOut(f.strikeout);
+  return font;
+}
+
+}  // namespace quorvat::toolkit

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/custom_control.h"
+#include "toolkit/fonts.h"
 #include "toolkit/toolkit.h"
 
 class QAction;
@@ -106,9 +107,6 @@ WindowEntry* entryOf(const QWidget* window);
 
 // ---- Shared helpers --------------------------------------------------------------
 using engine::sameName;  // names match without regard to case
-// The font asked for, or the platform's sans-serif at a legible size when
-// the face is missing. An empty face gives the default "Arial", 9 points.
-QFont resolveFont(const Font& font);
 // A resource of that name (":/quorvat/NAME.png", case ignored), else a file
 // of that name in the working folder, else the null icon (standard icon).
 QIcon findIcon(std::string_view name);

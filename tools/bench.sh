@@ -7,6 +7,8 @@
 #   tools/bench.sh                 # 70,000 and 1,000,000 players
 #   BENCH_SIZES=70000 tools/bench.sh   # a quicker run on the small table only
 #   BENCH_ONLY=engine_bench tools/bench.sh  # one benchmark
+#   BENCH_INDEX=1 tools/bench.sh   # the index build only: engine_bench --index-only
+#                                  # (ours, its floor, SQLite's settings) and cdx_bench
 #
 # The machine is shared: the build uses 4 jobs and the benchmarks run one
 # after the other.
@@ -21,13 +23,17 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVAT_BENCH
 benches=()
 for src in "$root"/bench/*_bench.cpp; do
   name=$(basename "$src" .cpp)
+  if [[ -n "${BENCH_INDEX:-}" && "$name" != engine_bench && "$name" != cdx_bench ]]; then continue; fi
   if [[ -z "${BENCH_ONLY:-}" || "$name" == "$BENCH_ONLY" ]]; then benches+=("$name"); fi
 done
 scripts=()
 for src in "$root"/bench/*_bench.sh; do
   name=$(basename "$src" .sh)
+  if [[ -n "${BENCH_INDEX:-}" ]]; then continue; fi
   if [[ -z "${BENCH_ONLY:-}" || "$name" == "$BENCH_ONLY" ]]; then scripts+=("$name"); fi
 done
+extra=()
+[[ -n "${BENCH_INDEX:-}" ]] && extra+=(--index-only)
 targets=(quorvat_make_players "${benches[@]}")
 ((${#scripts[@]})) && targets+=(quorvat quorvat_window_poll)
 cmake --build "$build" -j 4 --target "${targets[@]}"
@@ -49,7 +55,11 @@ status=0
 for name in "${benches[@]}"; do
   echo
   echo "== $name"
-  "$build/bench/$name" --cache "$tables" --sizes "$sizes" || status=1
+  if [[ "$name" == engine_bench ]]; then
+    "$build/bench/$name" --cache "$tables" --sizes "$sizes" "${extra[@]}" || status=1
+  else
+    "$build/bench/$name" --cache "$tables" --sizes "$sizes" || status=1
+  fi
 done
 for name in "${scripts[@]}"; do
   echo

@@ -8,10 +8,11 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
+  linux-perf
   libsqlite3-dev
   libdbd-xbase-perl
   xvfb xauth openbox xdotool x11-utils imagemagick libx11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 
 missing=()

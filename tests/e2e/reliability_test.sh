@@ -60,12 +60,24 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 if [ -f "$data/fidejl06.cdx" ]; then
   echo "note: the kill came after the index was renamed into place"
+  rm -f "$data"/fidejl06.cdx.tmp*  # no build follows to remove them
+  rebuilt=""
+else
+  # What an earlier kill would have left too; the next build removes both,
+  # and nothing else.
+  echo torn >"$data/fidejl06.cdx.tmp1_0"
+  echo keep >"$data/fidejl06.cdx.notes"
+  rebuilt=yes
 fi
-rm -f "$data"/fidejl06.cdx.tmp*
 table_intact "$data/fidejl06.dbf" || fail "the kill changed the table"
 start_program
 choose_spanish
 list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window after the kill"
+if [ -n "$rebuilt" ]; then
+  ! ls "$data"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "the build after the kill left temporary indexes"
+  [ "$(cat "$data/fidejl06.cdx.notes")" = keep ] || fail "the build after the kill removed another file"
+  rm -f "$data/fidejl06.cdx.notes"
+fi
 menu "$list" alt+l h
 for _ in $(seq 100); do grep -q '</BODY></HTML>' "$data/EloFIDE.htm" 2>/dev/null && break; sleep 0.2; done
 diff <(page_rows) <(expected_rows name) >/dev/null || fail "the index built after the kill gives other rows"

@@ -29,7 +29,7 @@ class BrowseTest : public QObject {
 
   // A list of three columns over `count` records, shown in its window.
   BrowseView& make(std::uint32_t count, std::vector<int> widths = {70, 200, 50}, bool colours = true,
-                   std::vector<Align> aligns = {}) {
+                   std::vector<Align> aligns = {}, int height = 180) {
     m_view.reset();
     m_window = std::make_unique<QWidget>();
     m_window->resize(700, 320);
@@ -41,7 +41,7 @@ class BrowseTest : public QObject {
     def.x = 5;
     def.y = 5;
     def.width = 654;
-    def.height = 180;
+    def.height = height;
     def.value = 1;
     for (size_t i = 0; i < widths.size(); ++i) {
       BrowseColumn c;
@@ -325,9 +325,16 @@ class BrowseTest : public QObject {
   }
 
   void widerColumnsShortenTheBarAtTheNextPaint() {
-    BrowseView& view = make(200);
+    // Rows that fill the list's height exactly, whatever the font: the
+    // sideways bar then costs the page a row.
+    int height = 180;
+    {
+      BrowseView& probe = make(200);
+      height -= probe.table()->viewport()->height() % probe.rowHeight();
+    }
+    BrowseView& view = make(200, {70, 200, 50}, true, {}, height);
     QScrollBar* bar = view.scrollBar();
-    QCOMPARE(bar->height(), 180);
+    QCOMPARE(bar->height(), height);
     QVERIFY(!view.corner()->isVisible());
     view.list().setValue(100);
     view.table()->selectRow(0);  // the user picks the top row
@@ -337,8 +344,8 @@ class BrowseTest : public QObject {
     QTRY_COMPARE(view.widths()[1], 700);
     QCOMPARE(view.table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QTRY_VERIFY(view.corner()->isVisible());
-    QCOMPARE(bar->height() + view.corner()->height(), 180);
-    QVERIFY(bar->height() < 180);
+    QCOMPARE(bar->height() + view.corner()->height(), height);
+    QVERIFY(bar->height() < height);
     // The refresh kept the top row's record on top and refilled for the new height.
     QTRY_VERIFY(view.rowsPerPage() < rowsBefore);
     QCOMPARE(view.table()->rowCount(), view.rowsPerPage());

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "toolkit/custom_control.h"
+#include "toolkit/fonts.h"
 #include "toolkit_fixture.h"
 
 using namespace quorvat::toolkit;
@@ -130,8 +131,10 @@ class ToolkitTest : public QObject {
     QVERIFY(label);
     QCOMPARE(label->geometry(), QRect(50, 10, 200, 24));
     QCOMPARE(asText(GETPROPERTY("FrmIdioma", "LBLIDIOMA", "Value")), std::string("Idioma"));
-    // The bitmap face is missing here: a legible sans-serif instead.
-    QVERIFY(label->font().pointSize() >= 8);
+    // The bitmap face is missing here: its narrow stand-in, a quarter above
+    // the 8-pixel character height of 6 points at 96 dots per inch.
+    QCOMPARE(QFontInfo(label->font()).family(), QString(kStandInFace));
+    QCOMPARE(label->font().pixelSize(), 10);
 
     for (int i = 0; i < 3; ++i) {
       auto* option = child<QRadioButton>("FrmIdioma", qPrintable(QString("rdgIdioma_%1").arg(i + 1)));

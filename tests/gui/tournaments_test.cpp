@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include "toolkit/box_seam.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"
+#include "toolkit/fonts.h"
 #include "toolkit/startup.h"
 #include "toolkit/toolkit.h"
 #include "unit/translation/hit_bytes.h"
@@ -156,6 +159,22 @@ class TournamentsWindowTest : public QObject {
       QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
       QVERIFY(!(flags & Qt::MSWindowsFixedSizeDialogHint));
       QCOMPARE(window->minimumSize(), QSize(0, 0));
+      // Centred on the screen by its outer size, with the platform's
+      // standard icon.
+      const QRect screen = QGuiApplication::primaryScreen()->geometry();
+      const QPoint centred((screen.width() - 700) / 2, (screen.height() - 400) / 2);
+      QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Col")), double(centred.x()));
+      QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Row")), double(centred.y()));
+      QCOMPARE(window->frameGeometry().topLeft(), centred);
+      QVERIFY(window->windowIcon().isNull());
+      // The list and its own scroll bar fill the 680 pixels from column 5,
+      // in the face that stands in for "MS Sans Serif" at 6 points.
+      auto* bar = window->findChild<QScrollBar*>(QStringLiteral("brwtorneos_scroll"));
+      QVERIFY(bar);
+      QCOMPARE(list->width() + bar->width(), 680);
+      QCOMPARE(bar->geometry().right() + 1, 5 + 680);
+      QCOMPARE(QFontInfo(list->font()).family(), QString(toolkit::kStandInFace));
+      QCOMPARE(list->font().pixelSize(), 10);
       // The outer size that the line and the button were placed from.
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Width")), 700.0);
       QCOMPARE(toolkit::asNumber(toolkit::GETPROPERTY("Frmtorn", "Height")), 400.0);

@@ -117,6 +117,28 @@ class CdxFile final : public CdxIndex {
     if (m_bytes->lost()) throw corruption(m_displayName);
   }
 
+  std::vector<int> takeRecordsOf(CdxIndex& earlier) override {
+    auto& from = dynamic_cast<CdxFile&>(earlier);
+    std::vector<int> mapping(from.m_tags.size(), -1);
+    for (std::size_t i = 0; i < from.m_tags.size(); ++i) {
+      for (std::size_t j = 0; j < m_tags.size(); ++j) {
+        const CdxTagInfo& a = from.m_tags[i];
+        const CdxTagInfo& b = m_tags[j];
+        if (a.headerOffset != b.headerOffset || a.name != b.name || a.keyLength != b.keyLength ||
+            from.m_roots[i] != m_roots[j])
+          continue;
+        mapping[i] = static_cast<int>(j);
+        if (from.m_trees[i] && !m_trees[j] && from.m_types[i] == m_types[j]) {
+          m_trees[j] = std::move(from.m_trees[i]);
+          from.m_trees[i].reset();
+          // The pages added after the old end hold none of this tag's leaves.
+          m_trees[j]->leafOfPage.resize(m_bytes->view().size() / kPageSize, 0);
+        }
+      }
+    }
+    return mapping;
+  }
+
  private:
   ByteView file() const { return asBytes(m_bytes->view()); }
 

@@ -94,6 +94,13 @@ class CdxIndex {
   // Throws DBFCDX/1012 when another program has shortened the file under the
   // map and a read has met the missing part (it read zeros there).
   virtual void checkReadable() const = 0;
+
+  // Takes over the record orders `earlier` has already read, for the tags
+  // this file holds unchanged (same name, header offset, root and key
+  // length): meant for a file that writeIndexWithTag wrote from `earlier`,
+  // which keeps every old page where it was. `earlier` reads them again if
+  // asked. Returns, per tag of `earlier`, its number here, or -1.
+  virtual std::vector<int> takeRecordsOf(CdxIndex& earlier) = 0;
 };
 
 // Writes the index file `path` anew: the tags of `existing` (null: none)
@@ -114,6 +121,13 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        const CdxIndex* existing, std::string_view name,
                        std::string_view keyExpr, const SortedKeys& keys,
                        std::uint32_t highestRecord);
+
+// Removes the temporary files that writeIndexWithTag leaves for `path` when
+// the process is killed while it writes: the names `path` + ".tmp" + digits
+// + "_" + digits in the file's folder. Nothing else is touched. For a caller
+// that holds the index's table exclusively, so that no other process can be
+// writing them. Best effort: a name that cannot be removed stays.
+void removeIndexLeftovers(const std::string& path);
 
 // Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
 // record number, using several threads for large inputs; `order` ends empty.

@@ -12,6 +12,7 @@
 // The bytes go to a temporary file in the same folder, the tag's pages as
 // they are built (the two headers last, once the roots are known); the file
 // is flushed to disk and then renamed over the old name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -106,6 +107,14 @@ class TempFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) fail(n == 0 ? ENOSPC : errno);
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      m_written += static_cast<std::size_t>(n);
+    }
+    // Start writing back what has piled up while the rest is built, so that
+    // the flush at the end waits for little more than the last pieces.
+    if (m_written - m_queued >= kWritebackStep) {
+      ::sync_file_range(m_fd, static_cast<off_t>(m_queued), static_cast<off_t>(m_written - m_queued),
+                        SYNC_FILE_RANGE_WRITE);
+      m_queued = m_written;
     }
   }
 
@@ -145,12 +154,43 @@ class TempFile {
 
   std::string m_target;
   std::string m_displayName;
+  static constexpr std::size_t kWritebackStep = std::size_t{1} << 20;
   std::string m_path;
   int m_fd = -1;
+  std::size_t m_written = 0;  // bytes appended so far
+  std::size_t m_queued = 0;   // of those, bytes handed to writeback
   bool m_committed = false;
 };
 
+// Whether `name` is `base` + ".tmp" + digits + "_" + digits, a TempFile's name.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+  constexpr std::string_view kTmp = ".tmp";
+  if (name.size() <= base.size() + kTmp.size() || name.substr(0, base.size()) != base ||
+      name.substr(base.size(), kTmp.size()) != kTmp)
+    return false;
+  name.remove_prefix(base.size() + kTmp.size());
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t underscore = name.find('_');
+  return underscore != std::string_view::npos && digits(name.substr(0, underscore)) &&
+         digits(name.substr(underscore + 1));
+}
+
 }  // namespace
+
+void removeIndexLeftovers(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(dir))
+    if (isTemporaryOf(e->d_name, base)) found.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : found) ::unlink((folder + "/" + name).c_str());
+}
 
 void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
                        std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
@@ -206,11 +246,17 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   out.write(std::string(kHeaderSize, '\0'));
 
   CdxTagBuilder builder(keys.keyLength, keys.type, highestRecord, tagHeader + static_cast<std::uint32_t>(kHeaderSize));
-  builder.streamTo([&out](std::string_view pages) { out.write(pages); });
+  // Small batches: the same buffer is filled again and again, few fresh pages.
+  builder.streamTo([&out](std::string_view pages) { out.write(pages); }, std::size_t{256} << 10);
   const std::size_t length = keys.keyLength;
   if (keys.order.empty()) {
     for (std::size_t i = 0; i < n; ++i)
       builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
+  } else if (n < kGatherFrom) {
+    for (const std::uint32_t at : keys.order) {
+      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+      builder.add(std::string_view(keys.keys.data() + std::size_t{at} * length, length), keys.records[at]);
+    }
   } else {
     for (const std::uint32_t at : keys.order)
       if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
@@ -220,9 +266,11 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
     const std::size_t kBatch = std::clamp<std::size_t>((std::size_t{8} << 20) / length, std::size_t{1} << 16,
                                                        std::size_t{1} << 18);
     const std::size_t batch = std::min(n, kBatch);
-    const MappedBuffer buffer(batch * (length + sizeof(std::uint32_t)));
-    char* batchKeys = buffer.data();
-    auto* batchRecords = reinterpret_cast<std::uint32_t*>(buffer.data() + batch * length);
+    // The record numbers first, at the map's page-aligned start; the keys
+    // after them, where any length lands.
+    const MappedBuffer buffer(batch * (sizeof(std::uint32_t) + length));
+    auto* batchRecords = reinterpret_cast<std::uint32_t*>(buffer.data());
+    char* batchKeys = buffer.data() + batch * sizeof(std::uint32_t);
     for (std::size_t from = 0; from < n; from += kBatch) {
       const std::size_t count = std::min(kBatch, n - from);
       gatherSorted(keys, from, count, batchKeys, batchRecords);

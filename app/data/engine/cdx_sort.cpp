@@ -101,7 +101,10 @@ void inParts(std::size_t n, unsigned parts, Body body) {
   for (auto& t : threads) t.join();
 }
 
-constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
+// Below this many keys one thread sorts and gathers faster than several:
+// starting threads, touching their scratch and waiting for the slowest of
+// them (on a busy machine) costs more than the work they would share.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 
 std::vector<std::uint32_t> sortSmall(const SortedKeys& k) {
   const std::size_t n = k.records.size(), length = k.keyLength;
@@ -204,7 +207,7 @@ void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, c
   };
   // Out-of-place reads are what costs: spread them over the cores.
   const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  if (count < kParallelFrom / 4 || cores == 1)
+  if (count < kParallelFrom || cores == 1)
     gather(0, count, 0);
   else
     inParts(count, cores, gather);

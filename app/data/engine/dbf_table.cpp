@@ -46,6 +46,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& hostPath, const std:
     }
     openError(displayName, platform::dosError(errno));
   }
+  t->m_exclusive = !shared;
 
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > 0 &&

@@ -34,6 +34,8 @@ class DbfTable {
   const std::string& displayName() const { return m_displayName; }
   std::uint32_t recordCount() const { return m_header.recordCount; }
   bool readOnly() const { return m_readOnly; }
+  // Whether this open holds the file's exclusive lock (no other open can).
+  bool exclusive() const { return m_exclusive; }
 
   // Record `n` (1..recordCount) with its deletion flag first, recordLength
   // bytes; the blank record (all blanks) for any other n. Valid while the
@@ -65,6 +67,7 @@ class DbfTable {
   int m_fd = -1;
   platform::MappedFile m_map;
   bool m_readOnly = false;
+  bool m_exclusive = false;
   std::string m_displayName;
   std::string m_blank;
   DbfHeader m_header;

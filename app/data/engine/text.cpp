@@ -34,7 +34,11 @@ bool textEquals(std::string_view left, std::string_view right) {
   if (right.empty()) return true;
   if (left.empty()) return false;
   if (right.size() > left.size()) return false;
-  return left.compare(0, right.size(), right) == 0;
+  // Byte by byte: the texts compared are short (a country code against a
+  // field, once per record in a filter pass), shorter than a library call.
+  for (std::size_t i = 0; i < right.size(); ++i)
+    if (left[i] != right[i]) return false;
+  return true;
 }
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -138,6 +138,8 @@ class WorkArea {
   bool m_visibleHidesDeleted = false;
   std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_prefixes;
   const std::vector<std::uint32_t>* m_prefix = nullptr;  // the controlling order's, once built
+  // Visible keys per order counted before any prefix counts were built.
+  std::map<std::pair<const CdxIndex*, int>, std::uint32_t> m_keyCounts;
   std::uint32_t m_lazyTests = 0;  // filter tests made by moves since the filter was set
 };
 

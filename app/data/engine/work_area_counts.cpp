@@ -29,6 +29,7 @@ bool WorkArea::hasKey() const { return !m_eof && positionOf(m_recno) >= 0; }
 void WorkArea::dropPrefixes() {
   m_prefixes.clear();
   m_prefix = nullptr;
+  m_keyCounts.clear();
 }
 
 void WorkArea::ensureVisibility() {
@@ -38,7 +39,10 @@ void WorkArea::ensureVisibility() {
   dropPrefixes();
   const std::uint32_t count = m_table->recordCount();
   if (m_filter) m_table->prefetch();
-  resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
+  // The map of the last filter is overwritten in place: fresh pages cost more
+  // than the pass.
+  if (m_visible.size() != static_cast<std::size_t>(count) + 1)
+    resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
   for (std::uint32_t r = 1; r <= count; ++r)
     m_visible[r] = (!(hide && m_table->deleted(r)) && (!m_filter || evaluateAt(r, m_filter))) ? 1 : 0;
   m_visibleHidesDeleted = hide;
@@ -78,8 +82,22 @@ std::uint32_t WorkArea::keyNo() {
 
 std::uint32_t WorkArea::keyCount() {
   if (!m_filter) return static_cast<std::uint32_t>(orderSize());
-  ensurePrefix();
-  return (*m_prefix)[orderSize()];
+  ensureVisibility();
+  if (m_prefix) return (*m_prefix)[orderSize()];
+  // Until a key position is asked for, the count needs no prefix counts: one
+  // pass over the order's records, kept while the visibility map stands.
+  const auto [it, fresh] = m_keyCounts.try_emplace({m_focusIndex, m_tag}, 0u);
+  if (fresh) {
+    const std::uint32_t count = m_table->recordCount();
+    const std::size_t size = orderSize();
+    std::uint32_t seen = 0;
+    for (std::size_t p = 0; p < size; ++p) {
+      const std::uint32_t r = recordAt(p);
+      if (r >= 1 && r <= count && m_visible[r]) ++seen;
+    }
+    it->second = seen;
+  }
+  return it->second;
 }
 
 }  // namespace quorvat::engine

@@ -103,6 +103,8 @@ void WorkArea::forgetIndex(CdxIndex* index) {
     it = it->first.first == index ? m_positionCache.erase(it) : std::next(it);
   for (auto it = m_prefixes.begin(); it != m_prefixes.end();)
     it = it->first.first == index ? m_prefixes.erase(it) : std::next(it);
+  for (auto it = m_keyCounts.begin(); it != m_keyCounts.end();)
+    it = it->first.first == index ? m_keyCounts.erase(it) : std::next(it);
 }
 
 void WorkArea::clearIndexList() {
@@ -207,6 +209,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   // The keys stay in record order; the sort gives their order, and the
   // writer takes them through it. They go before the new file is opened.
   sortKeyOrder(keys);
+  // Copies killed while writing this index left their temporary files; with
+  // the table held exclusively no other process can be writing them now.
+  if (m_table->exclusive()) removeIndexLeftovers(host);
   CdxIndex* existing = slot >= 0 ? m_indexes[static_cast<std::size_t>(slot)].index.get() : nullptr;
   writeIndexWithTag(host, display, existing, name, keyText, keys, count);
   const KeyType type = keys.type;
@@ -216,7 +221,20 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   m_createdKeyTypes[name] = type;
   std::unique_ptr<CdxIndex> reopened = openIndexFile(host, display, false);
   setFocus("");  // drops the views into the old file's arrays
-  if (existing) forgetIndex(existing);
+  if (existing) {
+    // The old tags' pages are unchanged in the new file: their record orders
+    // and position arrays carry over instead of being read and built again.
+    const std::vector<int> moved = reopened->takeRecordsOf(*existing);
+    for (std::size_t t = 0; t < moved.size(); ++t) {
+      const auto it = m_positionCache.find({existing, static_cast<int>(t)});
+      if (moved[t] < 0 || it == m_positionCache.end()) continue;
+      auto positions = std::move(it->second);
+      m_positionCache.erase(it);
+      m_positionCache.emplace(std::make_pair(static_cast<const CdxIndex*>(reopened.get()), moved[t]),
+                              std::move(positions));
+    }
+    forgetIndex(existing);
+  }
   if (slot >= 0) {
     m_indexes[static_cast<std::size_t>(slot)].index = std::move(reopened);
   } else {

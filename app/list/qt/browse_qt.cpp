@@ -1,7 +1,6 @@
 #include "app/list/qt/browse_qt.h"
 
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,34 +14,9 @@
 
 #include "app/data/engine/text.h"
 #include "toolkit/cp1252.h"
+#include "toolkit/fonts.h"
 
 namespace quorvat::list {
-
-QFont browseFont(const toolkit::Font& font, const QWidget* widget) {
-  if (font.face.empty()) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(9);
-    return f;
-  }
-  const QString face = toolkit::fromCp1252(font.face);
-  const int points = font.points > 0 ? font.points : 9;
-  QFont f;
-  if (QFontDatabase::hasFamily(face)) {
-    f = QFont(face);
-    const int dpi = widget ? widget->logicalDpiY() : 96;
-    f.setPixelSize(std::max(1, points * dpi / 72));
-  } else {
-    // The bitmap face never drew below its 8-point size: keep a stand-in legible.
-    f = QFont(QStringLiteral("Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSize(std::max(points, 8));
-  }
-  f.setBold(font.bold);
-  f.setItalic(font.italic);
-  f.setUnderline(font.underline);
-  f.setStrikeOut(font.strikeout);
-  return f;
-}
 
 namespace {
 
@@ -146,7 +120,7 @@ BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<Li
   m_corner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_corner->hide();
 
-  const QFont font = browseFont(def.font, parent);
+  const QFont font = toolkit::resolveFont(def.font, parent);
   m_table->setFont(font);
   m_table->setColumnCount(static_cast<int>(def.columns.size()));
   QStringList headers;

@@ -132,7 +132,4 @@ class BrowseControl : public toolkit::CustomControl {
   std::unique_ptr<BrowseView> m_view;
 };
 
-// The font a list is given, with a legible stand-in when the face is missing.
-QFont browseFont(const toolkit::Font& font, const QWidget* widget);
-
 }  // namespace quorvat::list

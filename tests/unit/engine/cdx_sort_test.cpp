@@ -1,5 +1,5 @@
 // Sorting a new tag's keys: byte order, then record order among equal keys,
-// on the single-threaded path and on the parallel one (from 65536 keys).
+// on the single-threaded path and on the parallel one (from 262144 keys).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,11 +74,11 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort,
                          ::testing::Values(SortCase{"Empty", 0, 8, 0}, SortCase{"Small33", 5000, 33, 300},
-                                           SortCase{"Parallel33", 200000, 33, 20000},
-                                           SortCase{"Parallel8", 200000, 8, 1800},
-                                           SortCase{"ParallelShort3", 100000, 3, 0},
-                                           SortCase{"ParallelAllEqual", 100000, 20, 1},
-                                           SortCase{"ParallelRandom240", 70000, 240, 0}),
+                                           SortCase{"Parallel33", 300000, 33, 20000},
+                                           SortCase{"Parallel8", 300000, 8, 1800},
+                                           SortCase{"ParallelShort3", 270000, 3, 0},
+                                           SortCase{"ParallelAllEqual", 270000, 20, 1},
+                                           SortCase{"ParallelRandom240", 270000, 240, 0}),
                          [](const ::testing::TestParamInfo<SortCase>& p) { return p.param.name; });
 
 TEST(CdxSortInput, RefusesKeyBytesThatDoNotMatchTheRecords) {

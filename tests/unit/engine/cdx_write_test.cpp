@@ -109,7 +109,7 @@ TEST(CdxWrite, DirectoryPastSixtyFourKilobytesUsesWiderRecordNumbers) {
 // several batches with a short last one, over a first tag and as a second one.
 TEST(CdxWrite, KeysTakenThroughTheirOrderWriteTheSameFileAsSortedKeys) {
   testing::ScratchDir dir;
-  const std::uint32_t n = 150000;
+  const std::uint32_t n = 300000;  // past the size from which keys are gathered in batches
   Pairs jug = names(n), elo = ratings(n);
   std::mt19937 rng(5);
   std::shuffle(jug.begin(), jug.end(), rng);
@@ -160,6 +160,31 @@ TEST(CdxWrite, DirectoryGrowingPastOneLeafMovesToTheEnd) {
     EXPECT_EQ(index->keyAt(t, 1), "K" + std::to_string(100 + t));
     EXPECT_EQ(index->records(t), (std::vector<std::uint32_t>{1, 2}));
   }
+}
+
+// The file written with one more tag takes over the orders already read from
+// the old one, for the tags it keeps; a tag replaced by name is not one of them.
+TEST(CdxWrite, ANewFileTakesOverTheOrdersOfTheTagsItKeeps) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("t.cdx");
+  const std::uint32_t n = 3000;
+  const Pairs jug = names(n), elo = ratings(n);
+  writeIndexWithTag(path, "T.CDX", nullptr, "JUG", "upper(jug)", testing::toKeys(jug, 33, KeyType::Character), n);
+  auto one = CdxIndex::open(path, "T.CDX", players);
+  ASSERT_EQ(one->records(0).size(), n);
+  writeIndexWithTag(path, "T.CDX", one.get(), "ELO", "5000-elo", testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto two = CdxIndex::open(path, "T.CDX", players);
+  EXPECT_EQ(two->takeRecordsOf(*one), std::vector<int>{0});
+  expectTag(*two, "JUG", jug);
+  EXPECT_EQ(two->lowerBound(0, jug[1234].first), 1234u);
+  expectTag(*two, "ELO", elo);
+  expectTag(*one, "JUG", jug);  // the old file reads its order again
+
+  writeIndexWithTag(path, "T.CDX", two.get(), "jug", "5000-elo", testing::toKeys(elo, 8, KeyType::Numeric), n);
+  auto three = CdxIndex::open(path, "T.CDX", players);
+  EXPECT_EQ(three->takeRecordsOf(*two), (std::vector<int>{-1, 0}));
+  expectTag(*three, "ELO", elo);
+  expectTag(*three, "JUG", elo);
 }
 
 TEST(CdxWrite, TagOfAnExistingNameReplacesIt) {

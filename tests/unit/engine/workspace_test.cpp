@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "app/data/engine/cdx_index.h"
@@ -490,4 +491,35 @@ TEST_F(Workspace, AKeyThatFailsMidwayLeavesNoIndexAndTheAreaWhereItWas) {
   EXPECT_FALSE(std::filesystem::exists(cdx()));
   EXPECT_EQ(readBytes(dbf()), before);
   EXPECT_EQ(ORDSETFOCUS(), "");
+}
+
+// A copy killed while it wrote the index leaves the index's temporary file
+// behind; the next build of that index removes such files, and only them,
+// and only while the table is held exclusively.
+TEST_F(Workspace, BuildingTheIndexRemovesLeftoversOfKilledBuildsOfThatIndexOnly) {
+  const std::vector<std::string> leftovers = {"fidejl06.cdx.tmp4242_0", "fidejl06.cdx.tmp7_13"};
+  const std::vector<std::string> others = {"fidejl06.cdx.tmp",      "fidejl06.cdx.tmp12",
+                                           "fidejl06.cdx.tmp12_",   "fidejl06.cdx.tmp_3",
+                                           "fidejl06.cdx.tmp1_2.x", "fidejl06.cdx.tmpA_1",
+                                           "other.cdx.tmp5_0",      "fidejl06.dbf.tmp5_0",
+                                           "xfidejl06.cdx.tmp5_0"};
+  const auto plant = [&] {
+    for (const auto& name : leftovers) writeBytes(m_dir.file(name), std::string(4096, 'x'));
+    for (const auto& name : others) writeBytes(m_dir.file(name), "keep");
+  };
+  open(20, 0);
+  plant();
+  createPlayersTags();
+  EXPECT_EQ(ORDKEYCOUNT(), 20u);
+  for (const auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(m_dir.file(name))) << name;
+  for (const auto& name : others) EXPECT_EQ(readBytes(m_dir.file(name)), "keep") << name;
+
+  // Opened shared, another copy may be writing them: they stay.
+  DBCLOSEALL();
+  std::filesystem::remove(cdx());
+  plant();
+  DBUSEAREA(true, "DBFCDX", base(), "listaelo", true);
+  createPlayersTags();
+  EXPECT_EQ(ORDKEYCOUNT(), 20u);
+  for (const auto& name : leftovers) EXPECT_TRUE(std::filesystem::exists(m_dir.file(name))) << name;
 }

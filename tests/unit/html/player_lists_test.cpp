@@ -24,8 +24,10 @@
 #include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
+#include "app/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/box_seam.h"
+#include "unit/translation/hit_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace quorvat;
@@ -282,6 +284,28 @@ TEST_F(PlayerLists, FirstNRowsFollowTheAnswerAndLeaveTheNextPlayerCurrent) {
     EXPECT_EQ(box.title, "\xA1Introduzca...!");
     EXPECT_EQ(box.defaultText, "100");
   }
+}
+
+// The count box asks in the language in force: its prompt and title pass
+// through the catalogue, its default answer does not.
+TEST_F(PlayerLists, CountBoxTextsComeFromTheCatalogue) {
+  fs::create_directories(m_dir / "i18n");
+  std::ofstream(m_dir / "i18n" / "en_EN.hit", std::ios::binary)
+      << quorvat::testing::hitFile({{"100", "7"},
+                                    {"N\xFAmero de jugadores a imprimir", "Number of players to print"},
+                                    {"\xA1Introduzca...!", "Please enter...!"}});
+  ASSERT_TRUE(SETLANGUAGE("en_EN"));
+  openPlayers(tenPlayers());
+  answer("2");
+  HTMLNJUG();
+  SETLANGUAGE(kBaseLanguage);
+  const auto& boxes = toolkit::shownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Number of players to print");
+  EXPECT_EQ(boxes[0].title, "Please enter...!");
+  EXPECT_EQ(boxes[0].defaultText, "100");
+  EXPECT_EQ(count(page(), "</TR>\r\n"), 2u);
+  expectPageOpened(1);
 }
 
 TEST_F(PlayerLists, NumbersKeepTheirWidthsAndOverflowToAsterisks) {
