@@ -12,6 +12,7 @@
 
 #include "app/data/engine/dates.h"
 #include "app/html/html_writer.h"
+#include "platform/mapped_file.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/toolkit.h"
 
@@ -154,6 +155,7 @@ void runGuarded(const Handler& code) {
   std::vector<ProcedureFrame> callers;
   try {
     if (code) code();
+    platform::checkMappedFiles();  // a read that met a file cut short under its map
     return;
   } catch (const ProcessExit&) {
     return;

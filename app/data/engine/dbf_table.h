@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/data/engine/dbf_header.h"
+#include "platform/mapped_file.h"
 
 namespace quorvat::engine {
 
@@ -20,8 +21,9 @@ class DbfTable {
   // Returns null and sets *lockedOut when another process (or another open
   // of the same file) holds a lock that excludes ours. Throws DBFCDX/1001
   // "Open error" with the DOS error number when the file cannot be opened
-  // (2 missing, 5 read-only file or medium: a file with no write permission
-  // bit counts as read-only), and the header errors of decodeDbfHeader.
+  // (2 missing, 3 in a folder that does not exist, 5 read-only file or
+  // medium: a file with no write permission bit counts as read-only), and the
+  // header errors of decodeDbfHeader.
   static std::unique_ptr<DbfTable> open(const std::string& hostPath, const std::string& displayName,
                                         bool shared, bool readOnly, bool* lockedOut);
   ~DbfTable();
@@ -46,6 +48,11 @@ class DbfTable {
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
 
+  // Throws DBFCDX/1010 "Read error" when another program has shortened the
+  // file under the map and a read has met the missing part (the bytes read
+  // there were zeros).
+  void checkReadable() const { m_map.check(); }
+
   // Maps every record now, ahead of a pass over the whole table (a tag's
   // keys, a filter's visibility), so the pass takes no page faults. Best effort.
   void prefetch() const;
@@ -58,8 +65,7 @@ class DbfTable {
  private:
   DbfTable() = default;
   int m_fd = -1;
-  const char* m_map = nullptr;
-  std::size_t m_mapSize = 0;
+  platform::MappedFile m_map;
   bool m_readOnly = false;
   bool m_exclusive = false;
   std::string m_displayName;
