@@ -9,21 +9,13 @@
 
 #include "platform/mapped_file.h"
 #include "platform/runtime_error.h"
+#include "support/error_text.h"
 #include "support/players_table.h"
 
 namespace quorvat::testing {
 namespace {
 
 using namespace engine;
-
-std::string errorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& e) {
-    return e.text();
-  }
-  return "no error";
-}
 
 class ShortenedFiles : public PlayersTableTest<::testing::Test> {
  protected:

@@ -12,26 +12,15 @@
 #include "app/data/engine/cdx_index.h"
 #include "app/data/engine/dbf_writer.h"
 #include "platform/runtime_error.h"
+#include "support/error_text.h"
 #include "support/players_table.h"
 
 using namespace quorvat::engine;
 using quorvat::RuntimeError;
+using quorvat::testing::errorText;
 using quorvat::testing::PlayersTableTest;
 using quorvat::testing::readFile;
 using quorvat::testing::writeFile;
-
-namespace {
-
-std::string errorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& e) {
-    return e.text();
-  }
-  return "no error";
-}
-
-}  // namespace
 
 using Workspace = PlayersTableTest<::testing::Test>;
 
