@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -53,6 +55,12 @@ struct ItemLess {
 
 // Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
 inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
+  if (from + 8 <= length) {
+    std::uint64_t v;
+    std::memcpy(&v, key + from, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
   if (from >= length) return 0;
   const std::size_t n = std::min<std::size_t>(length - from, 8);
   std::uint64_t v = 0;
@@ -109,9 +117,10 @@ constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 std::vector<std::uint32_t> sortSmall(const SortedKeys& k) {
   const std::size_t n = k.records.size(), length = k.keyLength;
   const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
-  std::vector<Item> items(n);
+  // Filled at once below: no zeroing pass first.
+  const std::unique_ptr<Item[]> items(new Item[n]);
   for (std::size_t i = 0; i < n; ++i) items[i] = itemAt(keys, k.records.data(), length, i);
-  std::sort(items.begin(), items.end(), ItemLess{keys, length});
+  std::sort(items.get(), items.get() + n, ItemLess{keys, length});
   std::vector<std::uint32_t> order(n);
   for (std::size_t p = 0; p < n; ++p) order[p] = items[p].index;
   return order;

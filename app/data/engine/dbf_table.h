@@ -38,16 +38,34 @@ class DbfTable {
   // Record `n` (1..recordCount) with its deletion flag first, recordLength
   // bytes; the blank record (all blanks) for any other n. Valid while the
   // table is open.
-  std::string_view record(std::uint32_t n) const;
+  std::string_view record(std::uint32_t n) const {
+    if (n == 0 || n > m_header.recordCount) return m_blank;
+    return std::string_view(m_map + recordStart(n), m_header.recordLength);
+  }
   std::string_view blankRecord() const { return m_blank; }
-  bool deleted(std::uint32_t n) const;
+  bool deleted(std::uint32_t n) const {
+    return n != 0 && n <= m_header.recordCount && m_map[recordStart(n)] == '*';
+  }
+  // Asks the cache for record `n` ahead of its reading (a pass in record
+  // order reads faster with the records a little ahead already on the way).
+  // Any n is allowed.
+  void readAhead(std::uint32_t n) const {
+    if (n == 0 || n > m_header.recordCount) return;
+    const char* at = m_map + recordStart(n);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + m_header.recordLength - 1);
+  }
   // The raw bytes of field `index` in record `n` (blank record outside 1..count).
-  std::string_view field(std::uint32_t n, int index) const;
+  std::string_view field(std::uint32_t n, int index) const {
+    const DbfField& f = m_header.fields[static_cast<std::size_t>(index)];
+    return record(n).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+  }
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
 
   // Maps every record now, ahead of a pass over the whole table (a tag's
-  // keys, a filter's visibility), so the pass takes no page faults. Best effort.
+  // keys, a filter's visibility), so the pass takes no page faults. Best
+  // effort, and done once: the mapping stays for as long as the table is open.
   void prefetch() const;
 
   // Marks the header as having a production index: byte 28 |= 0x01 and
@@ -57,9 +75,13 @@ class DbfTable {
 
  private:
   DbfTable() = default;
+  std::size_t recordStart(std::uint32_t n) const {
+    return m_header.headerLength + static_cast<std::size_t>(n - 1) * m_header.recordLength;
+  }
   int m_fd = -1;
   const char* m_map = nullptr;
   std::size_t m_mapSize = 0;
+  mutable bool m_mapped = false;  // prefetch() has mapped every page
   bool m_readOnly = false;
   bool m_exclusive = false;
   std::string m_displayName;

@@ -30,17 +30,6 @@ std::string LTRIM(std::string_view s) {
 
 std::string ALLTRIM(std::string_view s) { return LTRIM(RTRIM(s)); }
 
-bool textEquals(std::string_view left, std::string_view right) {
-  if (right.empty()) return true;
-  if (left.empty()) return false;
-  if (right.size() > left.size()) return false;
-  // Byte by byte: the texts compared are short (a country code against a
-  // field, once per record in a filter pass), shorter than a library call.
-  for (std::size_t i = 0; i < right.size(); ++i)
-    if (left[i] != right[i]) return false;
-  return true;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -25,6 +25,8 @@ std::uint32_t WorkArea::recordAt(std::size_t position) const {
   return m_records ? (*m_records)[position] : static_cast<std::uint32_t>(position + 1);
 }
 
+bool WorkArea::wholeOrder() const { return !m_positions || (*m_positions)[0] == 1; }
+
 long WorkArea::positionOf(std::uint32_t record) const {
   if (record < 1 || record > m_table->recordCount()) return -1;
   if (!m_positions) return static_cast<long>(record) - 1;

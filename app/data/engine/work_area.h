@@ -95,7 +95,11 @@ class WorkArea {
   std::uint32_t recordAt(std::size_t position) const;
   // Position of a record in the controlling order; -1 when it has no key.
   long positionOf(std::uint32_t record) const;
+  // positions[r] is record r's first position + 1 (0: no key); positions[0]
+  // is 1 when the order holds every record exactly once, else 0.
   const std::vector<std::uint32_t>& positionsOf(CdxIndex* index, int tag);
+  // Whether the controlling order holds every record exactly once.
+  bool wholeOrder() const;
 
   bool visible(std::uint32_t record);
   bool evaluateAt(std::uint32_t record, const Condition& condition);
@@ -134,6 +138,7 @@ class WorkArea {
   // per order (index file and tag; null and -1 for record order) the prefix
   // counts of visible keys under it. Both go when the filter changes.
   std::vector<std::uint8_t> m_visible;
+  std::uint32_t m_visibleCount = 0;  // records visible in the map
   bool m_visibleValid = false;
   bool m_visibleHidesDeleted = false;
   std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_prefixes;

@@ -295,10 +295,15 @@ const std::vector<std::uint32_t>& WorkArea::positionsOf(CdxIndex* index, int tag
   const std::uint32_t count = m_table->recordCount();
   std::vector<std::uint32_t> positions;
   resizeFresh(positions, static_cast<std::size_t>(count) + 1, 0u);
+  std::uint32_t distinct = 0;
   for (std::size_t p = 0; p < records.size(); ++p) {
     const std::uint32_t r = records[p];
-    if (r >= 1 && r <= count && positions[r] == 0) positions[r] = static_cast<std::uint32_t>(p + 1);
+    if (r >= 1 && r <= count && positions[r] == 0) {
+      positions[r] = static_cast<std::uint32_t>(p + 1);
+      ++distinct;
+    }
   }
+  positions[0] = distinct == count && records.size() == count ? 1 : 0;
   return m_positionCache.emplace(key, std::move(positions)).first->second;
 }
 
