@@ -187,7 +187,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   {
     PositionGuard guard(m_recno, m_eof);
     m_eof = false;
+    constexpr std::uint32_t kAhead = 24;
     for (std::uint32_t r = 1; r <= count; ++r) {
+      m_table->readAhead(r + kAhead);
       m_recno = r;
       const Value v = key();
       char* out = keys.keys.data() + static_cast<std::size_t>(r - 1) * kl;
