@@ -37,22 +37,6 @@ struct Item {
   std::uint32_t index;
 };
 
-struct ItemLess {
-  const unsigned char* keys;
-  std::size_t length;
-  bool operator()(const Item& a, const Item& b) const {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.second != b.second) return a.second < b.second;
-    if (length > 16) {
-      const int c = std::memcmp(keys + std::size_t{a.index} * length + 16,
-                                keys + std::size_t{b.index} * length + 16, length - 16);
-      if (c != 0) return c < 0;
-    }
-    if (a.record != b.record) return a.record < b.record;
-    return a.index < b.index;
-  }
-};
-
 // Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
 inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
   if (from + 8 <= length) {
@@ -67,6 +51,26 @@ inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::s
   for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[from + i];
   return v << (8 * (8 - n));
 }
+
+struct ItemLess {
+  const unsigned char* keys;
+  std::size_t length;
+  bool operator()(const Item& a, const Item& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.second != b.second) return a.second < b.second;
+    if (length > 16) {
+      // The rest of the key, eight bytes at a time as big-endian words.
+      const unsigned char* x = keys + std::size_t{a.index} * length;
+      const unsigned char* y = keys + std::size_t{b.index} * length;
+      for (std::size_t from = 16; from < length; from += 8) {
+        const std::uint64_t u = wordAt(x, length, from), v = wordAt(y, length, from);
+        if (u != v) return u < v;
+      }
+    }
+    if (a.record != b.record) return a.record < b.record;
+    return a.index < b.index;
+  }
+};
 
 inline Item itemAt(const unsigned char* keys, const std::uint32_t* records, std::size_t length,
                    std::size_t i) {
@@ -208,7 +212,14 @@ void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, c
                   std::uint32_t* outRecords) {
   const std::size_t length = keys.keyLength;
   const auto gather = [&](std::size_t begin, std::size_t end, unsigned) {
+    constexpr std::size_t kAhead = 16;
     for (std::size_t p = begin; p < end; ++p) {
+      if (!keys.order.empty() && p + kAhead < end) {
+        const std::size_t ahead = keys.order[from + p + kAhead];
+        __builtin_prefetch(keys.keys.data() + ahead * length);
+        __builtin_prefetch(keys.keys.data() + ahead * length + length - 1);
+        __builtin_prefetch(keys.records.data() + ahead);
+      }
       const std::size_t at = keys.order.empty() ? from + p : keys.order[from + p];
       std::memcpy(outKeys + p * length, keys.keys.data() + at * length, length);
       outRecords[p] = keys.records[at];
