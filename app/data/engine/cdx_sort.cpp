@@ -58,8 +58,13 @@ struct ItemLess {
   bool operator()(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.second != b.second) return a.second < b.second;
+    return restLess(a, b);
+  }
+  // Keys equal in their first 16 bytes: the rest of the key, eight bytes at
+  // a time as big-endian words, then the record. Kept out of line so that
+  // the common case above stays inline in the sort.
+  [[gnu::noinline]] bool restLess(const Item& a, const Item& b) const {
     if (length > 16) {
-      // The rest of the key, eight bytes at a time as big-endian words.
       const unsigned char* x = keys + std::size_t{a.index} * length;
       const unsigned char* y = keys + std::size_t{b.index} * length;
       for (std::size_t from = 16; from < length; from += 8) {

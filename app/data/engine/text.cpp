@@ -4,8 +4,11 @@ namespace quorvat::engine {
 
 std::string UPPER(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Without a branch per byte, so the loop runs on whole vectors.
+  for (char& c : r) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0));
+  }
   return r;
 }
 
