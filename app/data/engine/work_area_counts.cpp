@@ -25,7 +25,7 @@ bool WorkArea::passesFilter() {
   return m_eof ? m_filter() : evaluateAt(m_recno, m_filter);
 }
 
-bool WorkArea::hasKey() const { return !m_eof && positionOf(m_recno) >= 0; }
+bool WorkArea::hasKey() { return !m_eof && positionOf(m_recno) >= 0; }
 
 void WorkArea::dropPrefixes() {
   m_prefixes.clear();

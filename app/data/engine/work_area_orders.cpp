@@ -265,7 +265,10 @@ void WorkArea::setFocus(std::string_view tag) {
   m_tag = found;
   m_focusIndex = index;
   m_records = index ? &index->records(found) : nullptr;
-  m_positions = index ? &positionsOf(index, found) : nullptr;
+  // Each record's position is built when first asked for: a tag made or
+  // listed and then left for another needs none.
+  m_positions = nullptr;
+  m_positionsPending = index;
   m_prefix = nullptr;
 }
 
