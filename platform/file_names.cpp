@@ -99,4 +99,13 @@ int dosError(int e) {
   }
 }
 
+int dosError(int e, const std::string& hostPath) {
+  if (e != ENOENT) return dosError(e);
+  const std::size_t slash = hostPath.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
+}
+
 }  // namespace quorvat::platform

@@ -20,5 +20,9 @@ bool fileExists(std::string_view windowsPath);
 // The DOS error number for an errno value: 2 file not found, 3 path not found,
 // 5 access denied, 32 held by another process, 39 disk full ...
 int dosError(int errnoValue);
+// The DOS error number for a failed open of `hostPath`: as dosError, except
+// that a missing name whose folder does not exist either is 3 (path not
+// found) and not 2 (file not found).
+int dosError(int errnoValue, const std::string& hostPath);
 
 }  // namespace quorvat::platform

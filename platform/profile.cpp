@@ -43,7 +43,7 @@ std::string clip(std::string_view value, std::size_t bufferSize) {
 int probeProfile(std::string_view path) {
   const std::string host = hostPath(path);
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return dosError(errno);
+  if (fd < 0) return dosError(errno, host);
   int result = 0;
   // A file another process holds for itself alone cannot be opened, even shared.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {

@@ -13,6 +13,7 @@
 #include "app/data/engine/dates.h"
 #include "app/data/engine/workspace.h"
 #include "app/html/html_writer.h"
+#include "platform/mapped_file.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/toolkit.h"
 
@@ -147,6 +148,7 @@ void runGuarded(const Handler& code) {
   std::vector<ProcedureFrame> callers;
   try {
     if (code) code();
+    platform::checkMappedFiles();  // a read that met a file cut short under its map
     return;
   } catch (const ProcessExit&) {
     return;

@@ -43,12 +43,24 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-// Creates or empties the file, held exclusively. A file that another open
-// holds is neither emptied nor opened.
+// A file that nobody may write is a read-only file, even for a user (root)
+// whom the system would let write it.
+bool readOnlyFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Creates or empties the file, held exclusively. A read-only file, or one
+// that another open holds, is neither emptied nor opened.
 PageHandle createPage(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return kNoPage;  // would name another file
   const std::string path = platform::hostPath(name);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && readOnlyFile(fd)) {
+    ::close(fd);
+    return kNoPage;
+  }
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return kNoPage;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
     ::close(fd);
@@ -58,11 +70,12 @@ PageHandle createPage(std::string_view name) {
 }
 
 // Opens an existing file for reading and appending, shared with other
-// readers and writers; every write lands after the file's last byte.
+// readers and writers; every write lands after the file's last byte. A
+// read-only file is not opened.
 PageHandle openPage(const std::string& hostPath) {
   const int fd = ::open(hostPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) return kNoPage;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  if (readOnlyFile(fd) || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);
     return kNoPage;
   }

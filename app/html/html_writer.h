@@ -9,7 +9,9 @@
 // Names are Windows paths as the program forms them ("EloFIDE.htm",
 // "sub\page.htm"); a relative name is taken in the working folder.
 //
-// A page that cannot be created or opened gives the handle -1 (kNoPage):
+// A page that cannot be created or opened, or a file of that name without
+// write permission bits (read-only for every user, root too), gives the
+// handle -1 (kNoPage):
 // every write and the close on it do nothing. No procedure reports a failure,
 // and every write returns true whether or not its bytes reached the file.
 #pragma once

@@ -136,13 +136,19 @@ std::optional<Catalogue> loadCatalogueFile(const std::string& hostPath) {
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::string bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uintmax_t>(st.st_size) <= kMaxFileSize;
   if (ok) {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // In pieces, and never past the limit: the file may grow while it is read.
     char buffer[65536];
     for (;;) {
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got > 0) {
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileSize) {
+          ok = false;
+          break;
+        }
         bytes.append(buffer, static_cast<std::size_t>(got));
       } else if (got == 0) {
         break;

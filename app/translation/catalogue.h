@@ -24,6 +24,9 @@ struct Catalogue {
 
 inline constexpr std::size_t kHeaderSize = 172;
 inline constexpr long kMaxTextLength = 65534;  // largest L, terminating zero included
+// The largest catalogue file read. Every text the program looks up, with
+// source and translation each of the largest length, takes about 6.4 MB.
+inline constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
 
 // Reads a whole catalogue file held in memory. std::nullopt when the bytes are
 // not a catalogue: shorter than the header, a wrong signature, a length above
@@ -33,7 +36,8 @@ inline constexpr long kMaxTextLength = 65534;  // largest L, terminating zero in
 std::optional<Catalogue> readCatalogue(std::string_view bytes);
 
 // Reads the catalogue file at a host path; std::nullopt when it cannot be
-// opened or read (or is no regular file), or readCatalogue rejects it.
+// opened or read (or is no regular file), is larger than kMaxFileSize, or
+// readCatalogue rejects it.
 std::optional<Catalogue> loadCatalogueFile(const std::string& hostPath);
 
 // Orders texts by unsigned bytes; a prefix sorts before the longer text.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults around the table: the program killed while it builds the index, a
-# read-only table, a read-only data folder, a full disk while the index is
-# written. Each ends with the error the program names (or, after the kill, a
+# read-only table, a table or index cut short while the list is open, a
+# read-only data folder, a full disk while the index is written. Each ends with the error the program names (or, after the kill, a
 # complete index on the next start) and leaves the table's bytes unchanged.
 source "$(dirname "$0")/lib.sh"
 
@@ -93,7 +93,41 @@ chmod a-w "$ro/fidejl06.dbf"
 expect_program_error "$ro" 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 5)' readonly-table
 cmp -s "$WORK/pristine.dbf" "$ro/fidejl06.dbf" || fail "the read-only table changed"
 
-# 3 and 4 need mounts of our own (root); without them they are skipped.
+# 3. A table or index that another program cuts short while the list is
+#    open: the next read past the new end (a click on the Partidas header
+#    reads the games order and its players) ends with that file's error in
+#    the stop box and the log, and exit code 0.
+cut_while_open() {
+  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop="" code
+  mkdir -p "$folder"
+  cp "$WORK/pristine.dbf" "$folder/fidejl06.dbf"
+  cp "$data/fidejl06.cdx" "$folder/fidejl06.cdx"
+  rm -f "$program_dir/ErrorLog.htm"
+  (cd "$folder" && exec "$QUORVAT") >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  choose_spanish
+  list=$(find_window "$EDITION_TITLE" 675x310) || fail "$name: no list window"
+  xdotool windowactivate --sync "$list" >/dev/null 2>&1 || true
+  sleep 0.5
+  truncate -s 4096 "$folder/$file"
+  # A click that comes before the window takes input is lost: click again.
+  local try
+  for try in 1 2 3; do
+    click_at "$list" $((5 + 420 + 30)) "$LIST_HEADER_Y"
+    stop=$(find_window "Program Error" "") && break
+    kill -0 "$APP_PID" 2>/dev/null || break
+  done
+  [ -n "$stop" ] || fail "$name: no 'Program Error' box"
+  screenshot "$stop" "$name"
+  keys "$stop" Return
+  code=$(wait_exit)
+  [ "$code" = 0 ] || fail "$name: exit code $code"
+  grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
+}
+cut_while_open fidejl06.dbf 'Error DBFCDX/1010  Read error: .\fidejl06.dbf' cut-table
+cut_while_open fidejl06.cdx 'Error DBFCDX/1012  Corruption detected: .\fidejl06.cdx' cut-index
+
+# 4 and 5 need mounts of our own (root); without them they are skipped.
 if mkdir -p "$WORK/rofs" && mount -t tmpfs -o size=64m tmpfs "$WORK/rofs" 2>/dev/null; then
   MOUNTS+=("$WORK/rofs")
   cp "$WORK/pristine.dbf" "$WORK/rofs/fidejl06.dbf"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The roads of start-up: closing the language window before OK; the first
 # start that builds the index and the second that reuses it; no table (the
-# "Program Error" box and ErrorLog.htm); a second copy on the same folder.
+# "Program Error" box and ErrorLog.htm); a second copy on the same folder; a
+# data folder that does not exist.
 source "$(dirname "$0")/lib.sh"
 
 start_display || fail "no X display could be started"
@@ -81,4 +82,17 @@ code=$(wait_exit)
 grep -qF 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 2)' "$program_dir/ErrorLog.htm" \
   || fail "ErrorLog.htm lacks the open error"
 rm -f "$program_dir/ErrorLog.htm"
+
+# 5. qz.ini naming a folder that does not exist: the path is not found.
+printf '[Quorvat]\r\nfidejl06=%s\r\n' "$WORK/nowhere" >"$WINDIR/qz.ini"
+start_program
+lang=$(find_window "$EDITION_TITLE" 250x200) || fail "no language window (missing folder)"
+keys "$lang" Tab space
+stop=$(find_window "Program Error" "") || fail "no 'Program Error' box for a missing folder"
+keys "$stop" Return
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "missing folder: exit code $code"
+grep -qF "Error DBFCDX/1001  Open error: $WORK/nowhere\\fidejl06.dbf (DOS Error 3)" "$program_dir/ErrorLog.htm" \
+  || fail "ErrorLog.htm lacks the path-not-found error"
+rm -f "$program_dir/ErrorLog.htm" "$WINDIR/qz.ini"
 echo "start-up roads: passed"

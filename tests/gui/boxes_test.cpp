@@ -15,7 +15,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "app/data/demo_players.h"
 #include "app/data/engine/dates.h"
+#include "app/data/engine/workspace.h"
 #include "platform/runtime_error.h"
 #include "toolkit/input_box.h"
 #include "toolkit/startup.h"
@@ -302,6 +304,42 @@ class BoxesTest : public QObject {
     QVERIFY(readFile(logPath(m_dir)).find(message.toStdString() + "<BR>\r\n") != std::string::npos);
   }
 
+  // A table cut short by another program while it is open: the read past
+  // the new end ends like any other error, through the handler, whether the
+  // engine notices it at once or only the end of the event does.
+  void shortenedTableEndsThroughTheErrorHandler_data() {
+    QTest::addColumn<bool>("straightFromTheRecord");
+    QTest::newRow("field read") << false;
+    QTest::newRow("bytes read straight from the record") << true;
+  }
+  void shortenedTableEndsThroughTheErrorHandler() {
+    QFETCH(bool, straightFromTheRecord);
+    const std::string base = (m_dir.path() + "/fidejl06").toStdString();
+    writeDemoPlayers(base + ".dbf", 3000, 7, 0);
+    engine::DBUSEAREA(true, "DBFCDX", base, "listaelo");
+    QCOMPARE(::truncate((base + ".dbf").c_str(), 4096), 0);
+    queueAnswer({true, {}});
+    runGuarded([straightFromTheRecord] {
+      ProcedureGuard frame("HOJEARLISTA", 12);
+      engine::DBGOTO(3000);
+      const engine::FieldRef name("listaelo", "JUG");
+      if (straightFromTheRecord) {
+        volatile char first = name.raw()[0];
+        (void)first;
+      } else {
+        name.text();
+      }
+    });
+    engine::DBCLOSEALL();  // the test's hook only counts
+    const std::string error = "Error DBFCDX/1010  Read error: " + base + ".dbf";
+    QCOMPARE(shownBoxes().size(), size_t(1));
+    QCOMPARE(shownBoxes()[0].title, std::string("Program Error"));
+    QCOMPARE(shownBoxes()[0].text, straightFromTheRecord ? error : error + "\r\nCalled from HOJEARLISTA(12)");
+    QCOMPARE(m_watch.exitCode, std::optional<int>(0));
+    QVERIFY(m_watch.tablesClosed >= 1);
+    QVERIFY(readFile(logPath(m_dir)).find(error + "<BR>\r\n") != std::string::npos);
+  }
+
   void settingsFileHeldByAnotherProcess() {
     const QString path = m_dir.path() + "/qz.ini";
     QFile f(path);
@@ -324,11 +362,12 @@ class BoxesTest : public QObject {
     QCOMPARE(shownBoxes()[0].title, std::string("Information"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
 
-    // A one-digit error number stands right-aligned in two characters.
+    // A one-digit error number stands right-aligned in two characters; a
+    // folder that does not exist is a path not found.
     queueAnswer({true, {}});
     BEGININI((m_dir.path() + "/missing/qz.ini").toStdString());
     QCOMPARE(shownBoxes().size(), size_t(2));
-    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  2"));
+    QCOMPARE(shownBoxes()[1].text, std::string("Error opening a file INI. DOS ERROR:  3"));
     QCOMPARE(GETINI("Quorvat", "fidejl06", "."), std::string("."));
   }
 };

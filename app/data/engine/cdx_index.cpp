@@ -3,7 +3,6 @@
 // headers' offsets), the tag headers, and each tag's tree, walked on first
 // use. The file is mapped read-only and never copied.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "app/data/engine/cdx_tree.h"
 #include "app/data/engine/text.h"
 #include "platform/file_names.h"
+#include "platform/mapped_file.h"
 #include "platform/runtime_error.h"
 
 namespace quorvat::engine {
@@ -53,19 +53,24 @@ RuntimeError corruption(const std::string& displayName) {
 class FileBytes {
  public:
   explicit FileBytes(std::string bytes) : m_owned(std::move(bytes)), m_view(m_owned) {}
-  FileBytes(void* map, std::size_t size)
-      : m_map(map), m_mapSize(size), m_view(static_cast<const char*>(map), size) {}
-  ~FileBytes() {
-    if (m_map) ::munmap(m_map, m_mapSize);
-  }
+  FileBytes() = default;
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
+  // Maps the file; false (errno set) when the system refuses.
+  bool map(int fd, std::size_t size, const std::string& displayName) {
+    if (!m_map.map(fd, size, false, true,
+                   {errors::kDriver, errors::kCorruption, "Corruption detected", displayName}))
+      return false;
+    m_view = std::string_view(m_map.data(), m_map.size());
+    return true;
+  }
   std::string_view view() const { return m_view; }
+  // True once a read met a part of the file that another program cut off.
+  bool lost() const { return m_map.lost(); }
 
  private:
   std::string m_owned;
-  void* m_map = nullptr;
-  std::size_t m_mapSize = 0;
+  platform::MappedFile m_map;
   std::string_view m_view;
 };
 
@@ -74,13 +79,10 @@ class CdxFile final : public CdxIndex {
   CdxFile(std::unique_ptr<FileBytes> bytes, std::string displayName,
           KeyType (*keyTypeOf)(const CdxTagInfo&, void*), void* context)
       : m_bytes(std::move(bytes)), m_displayName(std::move(displayName)) {
-    try {
+    guarded([&] {
       readDirectory();
-    } catch (const PageError&) {
-      throw corruption(m_displayName);
-    } catch (const BytesOutOfRange&) {
-      throw corruption(m_displayName);
-    }
+      return 0;
+    });
     for (const CdxTagInfo& t : m_tags)
       m_types.push_back(keyTypeOf ? keyTypeOf(t, context) : defaultKeyType(t));
     m_trees.resize(m_tags.size());
@@ -101,27 +103,19 @@ class CdxFile final : public CdxIndex {
 
   std::size_t lowerBound(int tag, std::string_view key) override {
     const TagTree& t = tree(tag);
-    try {
-      return treeLowerBound(file(), t, key);
-    } catch (const PageError&) {
-      throw corruption(m_displayName);
-    } catch (const BytesOutOfRange&) {
-      throw corruption(m_displayName);
-    }
+    return guarded([&] { return treeLowerBound(file(), t, key); });
   }
 
   std::string keyAt(int tag, std::size_t position) override {
     const TagTree& t = tree(tag);
-    try {
-      return treeKeyAt(file(), t, position);
-    } catch (const PageError&) {
-      throw corruption(m_displayName);
-    } catch (const BytesOutOfRange&) {
-      throw corruption(m_displayName);
-    }
+    return guarded([&] { return treeKeyAt(file(), t, position); });
   }
 
   std::string_view fileBytes() const override { return m_bytes->view(); }
+
+  void checkReadable() const override {
+    if (m_bytes->lost()) throw corruption(m_displayName);
+  }
 
   std::vector<int> takeRecordsOf(CdxIndex& earlier) override {
     auto& from = dynamic_cast<CdxFile&>(earlier);
@@ -156,22 +150,47 @@ class CdxFile final : public CdxIndex {
 
   const TagTree& tree(int tag) {
     const std::size_t i = checked(tag);
-    if (!m_trees[i]) {
-      try {
-        m_trees[i] = walkTree(file(), m_roots[i], m_tags[i].keyLength, fillOf(m_types[i]));
-      } catch (const PageError&) {
-        throw corruption(m_displayName);
-      } catch (const BytesOutOfRange&) {
-        throw corruption(m_displayName);
-      }
-    }
+    if (!m_trees[i])
+      m_trees[i] = guarded([&] { return walkTree(file(), m_roots[i], m_tags[i].keyLength, fillOf(m_types[i])); });
     return *m_trees[i];
+  }
+
+  // Runs a reading of the file's pages: a page that lies, or bytes that
+  // another program cut off the file meanwhile, is the corruption error.
+  template <class Read>
+  auto guarded(Read read) const -> decltype(read()) {
+    try {
+      auto result = read();
+      checkReadable();
+      return result;
+    } catch (const PageError&) {
+      throw corruption(m_displayName);
+    } catch (const BytesOutOfRange&) {
+      throw corruption(m_displayName);
+    }
   }
 
   static void checkHeader(const TagHeader& h, std::size_t fileSize) {
     if (h.keyLength < 1 || h.keyLength > kMaxKeyLength) throw PageError("key length out of range");
     if (!(h.options & kOptionCompact)) throw PageError("not a compact index");
     if (!validNodeOffset(h.root, fileSize)) throw PageError("root outside the file");
+  }
+
+  // What makes a tag readable at all and costs one page: its root. A root
+  // leaf is checked whole and has no neighbours; a root interior node holds
+  // entries that fit and children that are pages of the file. The rest of
+  // the tree is checked when the tag is first read.
+  static void checkRoot(ByteView f, const TagHeader& h) {
+    const ByteView page = f.subspan(h.root, kPageSize);
+    if (loadLe16(page, 0) & kAttributeLeaf) {
+      const LeafLayout l = checkLeaf(page, h.keyLength);
+      if (l.left != kNoPage || l.right != kNoPage) throw PageError("root leaf with a neighbour");
+      return;
+    }
+    const InteriorLayout l = checkInterior(page, h.keyLength);
+    for (std::size_t i = 0; i < l.count; ++i)
+      if (!validNodeOffset(interiorChild(page, h.keyLength, i), f.size()))
+        throw PageError("root child outside the file");
   }
 
   void readDirectory() {
@@ -191,6 +210,7 @@ class CdxFile final : public CdxIndex {
         throw PageError("tag header outside the file");
       const TagHeader h = decodeTagHeader(f.subspan(offset, kHeaderSize));
       checkHeader(h, f.size());
+      checkRoot(f, h);
       Entry e;
       std::string name(key.substr(0, std::min<std::size_t>(key.size(), kDirectoryKeyLength)));
       while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
@@ -231,7 +251,7 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const std::str
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     throw RuntimeError(errors::kDriver, errors::kOpenIndex, "Open error", displayName,
-                       platform::dosError(errno));
+                       platform::dosError(errno, path));
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
@@ -248,13 +268,14 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const std::string& path, const std::str
     ::close(fd);
     throw corruption(displayName);
   }
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  auto bytes = std::make_unique<FileBytes>();
+  const bool mapped = bytes->map(fd, size, displayName);
   const int mapError = errno;
   ::close(fd);
-  if (map == MAP_FAILED)
+  if (!mapped)
     throw RuntimeError(errors::kDriver, errors::kOpenIndex, "Open error", displayName,
                        platform::dosError(mapError));
-  return std::make_unique<CdxFile>(std::make_unique<FileBytes>(map, size), displayName, keyTypeOf, context);
+  return std::make_unique<CdxFile>(std::move(bytes), displayName, keyTypeOf, context);
 }
 
 std::unique_ptr<CdxIndex> CdxIndex::fromBytes(std::string bytes, const std::string& displayName,

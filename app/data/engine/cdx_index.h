@@ -51,7 +51,8 @@ class CdxIndex {
  public:
   // Opens the index file at `path` (a host path) for reading, through a
   // read-only map. `displayName` is the name errors show (the program's
-  // Windows form). Validates the directory and every tag header; throws
+  // Windows form). Validates the directory, every tag header and every
+  // tag's root page; throws
   // RuntimeError DBFCDX/1012 "Corruption detected" (naming displayName) for a
   // file of 1024 bytes or less, a size that is not a multiple of 512, or any
   // header that lies; DBFCDX/1003 "Open error" when the file cannot be opened.
@@ -90,6 +91,9 @@ class CdxIndex {
 
   // Bytes of the whole file, for writing a copy with one more tag.
   virtual std::string_view fileBytes() const = 0;
+  // Throws DBFCDX/1012 when another program has shortened the file under the
+  // map and a read has met the missing part (it read zeros there).
+  virtual void checkReadable() const = 0;
 
   // Takes over the record orders `earlier` has already read, for the tags
   // this file holds unchanged (same name, header offset, root and key

@@ -310,6 +310,8 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   dh.keyLength = kDirectoryKeyLength;
   dh.options = kDirectoryOptions;
   out.writeAt(0, headerBytes(dh));
+  // Old tags copied from a file cut short meanwhile would be zeros.
+  if (existing) existing->checkReadable();
   out.commit();
 }
 

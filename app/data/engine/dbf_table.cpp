@@ -26,7 +26,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& hostPath, const std:
                                          bool shared, bool readOnly, bool* lockedOut) {
   if (lockedOut) *lockedOut = false;
   const int fd = ::open(hostPath.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) openError(displayName, platform::dosError(errno));
+  if (fd < 0) openError(displayName, platform::dosError(errno, hostPath));
   std::unique_ptr<DbfTable> t(new DbfTable);
   t->m_fd = fd;
   t->m_readOnly = readOnly;
@@ -49,20 +49,18 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& hostPath, const std:
   t->m_exclusive = !shared;
 
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > 0) {
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) openError(displayName, platform::dosError(errno));
-    t->m_map = static_cast<const char*>(p);
-    t->m_mapSize = size;
-  }
-  t->m_header = decodeDbfHeader(std::string_view(t->m_map ? t->m_map : "", t->m_mapSize), size,
-                                displayName);
+  if (size > 0 &&
+      !t->m_map.map(fd, size, true, false,
+                    {errors::kDriver, errors::kReadTable, "Read error", displayName}))
+    openError(displayName, platform::dosError(errno));
+  t->m_header = decodeDbfHeader(std::string_view(t->m_map.data() ? t->m_map.data() : "", t->m_map.size()),
+                                size, displayName);
+  t->checkReadable();
   t->m_blank.assign(t->m_header.recordLength, ' ');
   return t;
 }
 
 DbfTable::~DbfTable() {
-  if (m_map) ::munmap(const_cast<char*>(m_map), m_mapSize);
   if (m_fd >= 0) ::close(m_fd);  // also drops the lock
 }
 
@@ -76,7 +74,7 @@ void DbfTable::prefetch() const {
   if (m_mapped) return;
   m_mapped = true;
 #ifdef MADV_POPULATE_READ
-  if (m_map) ::madvise(const_cast<char*>(m_map), m_mapSize, MADV_POPULATE_READ);
+  if (m_map.data()) ::madvise(const_cast<char*>(m_map.data()), m_map.size(), MADV_POPULATE_READ);
 #endif
 }
 
@@ -90,7 +88,7 @@ void DbfTable::markIndexed() {
   block[0] = static_cast<char>(local.tm_year);  // years since 1900
   block[1] = static_cast<char>(local.tm_mon + 1);
   block[2] = static_cast<char>(local.tm_mday);
-  for (int i = 4; i < 28; ++i) block[i - 1] = m_map[i];
+  for (int i = 4; i < 28; ++i) block[i - 1] = m_map.data()[i];
   block[27] = static_cast<char>(m_header.flags | kIndexFlag);
   if (m_readOnly || ::pwrite(m_fd, block, sizeof block, 1) != static_cast<ssize_t>(sizeof block))
     throw RuntimeError(errors::kDriver, errors::kWriteFile, "Write error", m_displayName,

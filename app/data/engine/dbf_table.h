@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/data/engine/dbf_header.h"
+#include "platform/mapped_file.h"
 
 namespace quorvat::engine {
 
@@ -20,8 +21,9 @@ class DbfTable {
   // Returns null and sets *lockedOut when another process (or another open
   // of the same file) holds a lock that excludes ours. Throws DBFCDX/1001
   // "Open error" with the DOS error number when the file cannot be opened
-  // (2 missing, 5 read-only file or medium: a file with no write permission
-  // bit counts as read-only), and the header errors of decodeDbfHeader.
+  // (2 missing, 3 in a folder that does not exist, 5 read-only file or
+  // medium: a file with no write permission bit counts as read-only), and the
+  // header errors of decodeDbfHeader.
   static std::unique_ptr<DbfTable> open(const std::string& hostPath, const std::string& displayName,
                                         bool shared, bool readOnly, bool* lockedOut);
   ~DbfTable();
@@ -40,18 +42,18 @@ class DbfTable {
   // table is open.
   std::string_view record(std::uint32_t n) const {
     if (n == 0 || n > m_header.recordCount) return m_blank;
-    return std::string_view(m_map + recordStart(n), m_header.recordLength);
+    return std::string_view(m_map.data() + recordStart(n), m_header.recordLength);
   }
   std::string_view blankRecord() const { return m_blank; }
   bool deleted(std::uint32_t n) const {
-    return n != 0 && n <= m_header.recordCount && m_map[recordStart(n)] == '*';
+    return n != 0 && n <= m_header.recordCount && m_map.data()[recordStart(n)] == '*';
   }
   // Asks the cache for record `n` ahead of its reading (a pass in record
   // order reads faster with the records a little ahead already on the way).
   // Any n is allowed.
   void readAhead(std::uint32_t n) const {
     if (n == 0 || n > m_header.recordCount) return;
-    const char* at = m_map + recordStart(n);
+    const char* at = m_map.data() + recordStart(n);
     __builtin_prefetch(at);
     __builtin_prefetch(at + m_header.recordLength - 1);
   }
@@ -62,6 +64,11 @@ class DbfTable {
   }
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
+
+  // Throws DBFCDX/1010 "Read error" when another program has shortened the
+  // file under the map and a read has met the missing part (the bytes read
+  // there were zeros).
+  void checkReadable() const { m_map.check(); }
 
   // Maps every record now, ahead of a pass over the whole table (a tag's
   // keys, a filter's visibility), so the pass takes no page faults. Best
@@ -79,8 +86,7 @@ class DbfTable {
     return m_header.headerLength + static_cast<std::size_t>(n - 1) * m_header.recordLength;
   }
   int m_fd = -1;
-  const char* m_map = nullptr;
-  std::size_t m_mapSize = 0;
+  platform::MappedFile m_map;
   mutable bool m_mapped = false;  // prefetch() has mapped every page
   bool m_readOnly = false;
   bool m_exclusive = false;

@@ -79,7 +79,7 @@ std::unique_ptr<CdxIndex> WorkArea::openIndexFile(const std::string& host, const
     const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
       throw RuntimeError(errors::kDriver, errors::kOpenIndex, "Open error", display,
-                         platform::dosError(errno));
+                         platform::dosError(errno, host));
     struct stat st;
     const bool writable = ::fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     ::close(fd);

@@ -42,10 +42,13 @@ int areaOf(std::string_view alias) {
   return 0;
 }
 
-// The selected area, or the error "Workarea not in use" for `operation`.
+// The selected area, or the error "Workarea not in use" for `operation`. A
+// table that another program has cut short under its map gives its read
+// error to every call from then on.
 WorkArea& current(const char* operation) {
   WorkArea* a = areaAt(ws().selected);
   if (!a) throw RuntimeError(errors::kCommand, errors::kAreaNotInUse, "Workarea not in use", operation);
+  a->table().checkReadable();
   return *a;
 }
 
@@ -227,7 +230,16 @@ inline FieldPlace place(int areaNumber, int field) {
   if (!a || field < 0) notInUse();
   const std::vector<DbfField>& fields = a->table().header().fields;
   if (field >= static_cast<int>(fields.size())) notInUse();
+  a->table().checkReadable();
   return {a, &fields[static_cast<std::size_t>(field)]};
+}
+
+// A value made from the field's bytes, unless reading them found the table
+// cut short under its map.
+template <class T>
+T checked(const FieldPlace& p, T value) {
+  p.area->table().checkReadable();
+  return value;
 }
 }  // namespace
 
@@ -240,25 +252,33 @@ std::string_view FieldRef::raw() const {
   return p.area->table().field(p.area->readRecord(), m_field);
 }
 
-Value FieldRef::value() const { return decodeField(*place(m_area, m_field).field, raw()); }
-double FieldRef::number() const { return fieldNumber(*place(m_area, m_field).field, raw()); }
+Value FieldRef::value() const {
+  const FieldPlace p = place(m_area, m_field);
+  return checked(p, decodeField(*p.field, p.area->table().field(p.area->readRecord(), m_field)));
+}
+
+double FieldRef::number() const {
+  const FieldPlace p = place(m_area, m_field);
+  return checked(p, fieldNumber(*p.field, p.area->table().field(p.area->readRecord(), m_field)));
+}
 
 std::string FieldRef::text() const {
   const FieldPlace p = place(m_area, m_field);
   const std::string_view bytes = p.area->table().field(p.area->readRecord(), m_field);
   // Text fields are their bytes; only the other types need decoding.
-  if (p.field->type == 'C') return std::string(bytes);
+  if (p.field->type == 'C') return checked(p, std::string(bytes));
   const Value v = decodeField(*p.field, bytes);
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return std::string(bytes);
+  if (const auto* s = std::get_if<std::string>(&v)) return checked(p, *s);
+  return checked(p, std::string(bytes));
 }
 
 Value FIELDGET(std::string_view field) {
   WorkArea& a = current("FIELDGET");
   const int i = a.table().fieldIndex(field);
   if (i < 0) throw RuntimeError(errors::kBase, kNoField, "Field does not exist", UPPER(field));
-  return decodeField(a.table().header().fields[static_cast<std::size_t>(i)],
-                     a.table().field(a.readRecord(), i));
+  Value v = decodeField(a.table().header().fields[static_cast<std::size_t>(i)], a.table().field(a.readRecord(), i));
+  a.table().checkReadable();
+  return v;
 }
 
 }  // namespace quorvat::engine

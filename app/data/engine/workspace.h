@@ -10,6 +10,10 @@
 // platform/runtime_error.h). A call that needs a table on an empty area throws
 // "Error DBCMD/2001  Workarea not in use: <OPERATION>", except RECNO() (0),
 // FOUND() (false) and ORDCONDSET() (quietly refused), as the calls say.
+// A table that another program cuts short while it is open gives
+// "DBFCDX/1010  Read error" at the field read that meets the missing part,
+// or at the next call, and at every call after; an index cut short gives
+// "DBFCDX/1012  Corruption detected" at its next reading of pages.
 #pragma once
 
 #include <cstdint>

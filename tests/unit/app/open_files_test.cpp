@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "app/data/demo_players.h"
+#include "app/data/engine/cdx_index.h"
 #include "app/data/engine/text.h"
 #include "app/data/engine/workspace.h"
 #include "app/procedures.h"
@@ -169,28 +170,35 @@ TEST_F(OpenFiles, AnIndexWithoutTheNameTagLeavesRecordOrder) {
 TEST_F(OpenFiles, TheDataFolderComesFromQzIni) {
   fs::create_directories("elo");
   fs::rename("fidejl06.dbf", "elo/fidejl06.dbf");
+  const std::string elo = (m_dir / "elo").string();
   struct Case {
     std::string ini;
-    bool opens;
+    std::string error;  // "" when the table in elo opens
   };
+  const std::string inWorkingFolder = "Error DBFCDX/1001  Open error: .\\fidejl06.dbf (DOS Error 2)";
   const Case cases[] = {
-      {"[Quorvat]\r\nfidejl06=" + (m_dir / "elo").string() + "\r\n", true},
+      {"[Quorvat]\r\nfidejl06=" + elo + "\r\n", ""},
       // A trailing backslash gives two in a row, which still name the file.
-      {"[quorvat]\nFIDEJL06 = " + (m_dir / "elo").string() + "\\\n", true},
-      {"[Quorvat]\nfidejl06=elo\n", true},  // relative to the working folder
-      {"[Quorvat]\nfidejl06=\n", false},    // empty: the working folder
-      {"[Other]\nfidejl06=elo\n", false},
+      {"[quorvat]\nFIDEJL06 = " + elo + "\\\n", ""},
+      {"[Quorvat]\nfidejl06=elo\n", ""},  // relative to the working folder
+      {"[Quorvat]\nfidejl06=\n", inWorkingFolder},  // empty: the working folder
+      {"[Other]\nfidejl06=elo\n", inWorkingFolder},
+      // A folder that does not exist is a path not found; a folder without
+      // the table is a file not found.
+      {"[Quorvat]\nfidejl06=nowhere\n", "Error DBFCDX/1001  Open error: nowhere\\fidejl06.dbf (DOS Error 3)"},
+      {"[Quorvat]\nfidejl06=" + elo + "\\sub\n",
+       "Error DBFCDX/1001  Open error: " + elo + "\\sub\\fidejl06.dbf (DOS Error 3)"},
+      {"[Quorvat]\nfidejl06=windows\n", "Error DBFCDX/1001  Open error: windows\\fidejl06.dbf (DOS Error 2)"},
   };
   for (const auto& c : cases) {
     std::ofstream(m_dir / "windows" / "qz.ini") << c.ini;
     const std::string error = openError();
-    if (c.opens) {
-      EXPECT_EQ(error, "") << c.ini;
-      EXPECT_TRUE(fs::exists("elo/fidejl06.cdx")) << c.ini;
-    } else {
-      EXPECT_EQ(error, "Error DBFCDX/1001  Open error: .\\fidejl06.dbf (DOS Error 2)") << c.ini;
-    }
+    EXPECT_EQ(error, c.error) << c.ini;
+    // Each row builds the index in its own folder, or none at all.
+    EXPECT_EQ(fs::exists("elo/fidejl06.cdx"), c.error.empty()) << c.ini;
+    EXPECT_FALSE(fs::exists("fidejl06.cdx")) << c.ini;
     CERRARFICHEROS();
+    fs::remove("elo/fidejl06.cdx");
   }
   EXPECT_TRUE(toolkit::shownBoxes().empty());
 }
@@ -203,6 +211,28 @@ TEST_F(OpenFiles, AMissingTableEndsWithTheOpenError) {
 TEST_F(OpenFiles, AnIndexOfOnePageOrLessIsCorrupt) {
   std::ofstream("fidejl06.cdx", std::ios::binary) << std::string(1024, '\0');
   EXPECT_EQ(openError(), "Error DBFCDX/1012  Corruption detected: .\\fidejl06.cdx");
+}
+
+// A tag that cannot be read from its root on ends the opening itself, even
+// when it is not the tag that takes control.
+TEST_F(OpenFiles, AnUnreadableTagRootEndsTheOpening) {
+  ABRIRFICHEROS();
+  CERRARFICHEROS();
+  std::string index = readFile("fidejl06.cdx");
+  const auto tags = engine::CdxIndex::fromBytes(index, "x")->tags();
+  const auto npar = std::find_if(tags.begin(), tags.end(), [](const auto& t) { return t.name == "NPAR"; });
+  ASSERT_NE(npar, tags.end());
+  const auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(index[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  const std::uint32_t root = le32(npar->headerOffset);
+  index[root + 2] = '\xFF';  // key count 0xFFFF
+  index[root + 3] = '\xFF';
+  std::ofstream("fidejl06.cdx", std::ios::binary) << index;
+  EXPECT_EQ(openError(), "Error DBFCDX/1012  Corruption detected: .\\fidejl06.cdx");
+  EXPECT_FALSE(engine::USED("listaelo"));
 }
 
 TEST_F(OpenFiles, ATableHeldByAnotherCopyEndsOnTheEmptyArea) {

@@ -157,6 +157,37 @@ const Damage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Patches, CdxDamage, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& p) { return p.param.name; });
 
+// Damage that makes a tag unreadable from its first page on is found by the
+// opening itself, before any tag is read and whichever tag is damaged.
+class CdxDamageAtOpening : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(CdxDamageAtOpening, OpeningGivesTheCorruptionError) {
+  std::string bytes = goodFile();
+  GetParam().patch(bytes);
+  try {
+    CdxIndex::fromBytes(bytes, kName);
+    FAIL() << "the opening took the damaged tag";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.text(), std::string("Error DBFCDX/1012  Corruption detected: ") + kName);
+  }
+}
+
+// ELO's header and its one leaf, the root, end the file.
+std::size_t eloRoot(const std::string& f) { return le32(f, f.size() - 1024 - 512); }
+
+const Damage kDamagesAtOpening[] = {
+    {"RootLeafCountFFFF", [](std::string& f) { setLe16(f, eloRoot(f) + 2, 0xFFFF); }},
+    {"RootLeafEntrySizeZero", [](std::string& f) { f[eloRoot(f) + 23] = 0; }},
+    {"RootLeafWithANeighbour", [](std::string& f) { setLe32(f, eloRoot(f) + 8, kFirstLeaf); }},
+    {"RootInteriorCountFFFF", [](std::string& f) { setLe16(f, root(f) + 2, 0xFFFF); }},
+    {"RootInteriorWithoutEntries", [](std::string& f) { setLe16(f, root(f) + 2, 0); }},
+    {"RootChildOutsideFile", [](std::string& f) { setBe32(f, childAt(root(f), 1), 0x7FFFFE00); }},
+    {"RootChildOffPage", [](std::string& f) { setBe32(f, childAt(root(f), 0), kFirstLeaf + 8); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Patches, CdxDamageAtOpening, ::testing::ValuesIn(kDamagesAtOpening),
+                         [](const ::testing::TestParamInfo<Damage>& p) { return p.param.name; });
+
 TEST(CdxOpen, FileErrorsOnDisk) {
   testing::ScratchDir dir;
   try {

@@ -348,7 +348,7 @@ TEST_F(Workspace, FieldsReadTheCurrentRecordAndBlanksAtTheEnd) {
   EXPECT_EQ(jug.text(), std::string(33, ' '));
   EXPECT_EQ(elo.number(), 0);
   EXPECT_EQ(errorText([] { FieldRef("nadie", "JUG"); }), "Error BASE/1002  Alias does not exist: nadie");
-  EXPECT_NE(errorText([] { FieldRef("listaelo", "NOFIELD"); }), "no error");
+  EXPECT_EQ(errorText([] { FieldRef("listaelo", "nofield"); }), "Error BASE/1004  Field does not exist: NOFIELD");
 }
 
 TEST_F(Workspace, AnEmptyAreaAnswersQuietlyOnlyWhereTheCallsSaySo) {

@@ -399,12 +399,15 @@ TEST_F(PlayerLists, UnwritablePageKeepsTheOldFileAndStillAsksTheShell) {
   const fs::path file = m_dir / "EloFIDE.htm";
   std::ofstream(file) << "older page";
 
-  // Read-only. Root writes through file modes, so then the list runs in a
-  // child that has given up root.
+  // Read-only: without write permission bits the page stays as it was for
+  // whoever runs the list, root included.
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (::geteuid() != 0) {
-    HTMLJUG();
-  } else {
+  HTMLJUG();
+  EXPECT_EQ(readFile(file), "older page");
+  EXPECT_TRUE(engine::DBEOF());  // the rows were still visited
+  // A user whom the system refuses the file: the same, in a child that has
+  // given up root.
+  if (::geteuid() == 0) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -429,7 +432,7 @@ TEST_F(PlayerLists, UnwritablePageKeepsTheOldFileAndStillAsksTheShell) {
   ::close(held);
   EXPECT_EQ(readFile(file), "older page");
   EXPECT_EQ(engine::RECNO(), 4u);  // the rows were still visited
-  expectPageOpened(2);
+  expectPageOpened(::geteuid() == 0 ? 3 : 2);
 }
 
 TEST_F(PlayerLists, RowsFollowTheControllingOrderWhichStaysInForce) {

@@ -50,3 +50,24 @@ TEST(DosError, MapsTheNumbersTheProgramShows) {
   EXPECT_EQ(dosError(EWOULDBLOCK), 32);
   EXPECT_EQ(dosError(ENOSPC), 39);
 }
+
+// A failed open of a missing name: file not found when its folder exists,
+// path not found when the folder does not.
+TEST_F(FileNames, AMissingFolderIsAPathNotFound) {
+  const std::string root = m_dir.string();
+  struct Case {
+    std::string path;
+    int expected;
+  };
+  const Case cases[] = {
+      {root + "/Data/missing.dbf", 2},
+      {root + "/missing.dbf", 2},
+      {"missing-" + std::to_string(::getpid()) + ".dbf", 2},  // the working folder
+      {root + "/Nowhere/fidejl06.dbf", 3},
+      {root + "/Nowhere/deeper/fidejl06.dbf", 3},
+      {root + "/Data/FIDEJL06.DBF/fidejl06.dbf", 3},  // a file where a folder belongs
+  };
+  for (const auto& c : cases) EXPECT_EQ(dosError(ENOENT, c.path), c.expected) << c.path;
+  // Other errors keep their numbers.
+  EXPECT_EQ(dosError(EACCES, root + "/Nowhere/fidejl06.dbf"), 5);
+}

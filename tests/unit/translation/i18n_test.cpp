@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -175,6 +177,33 @@ TEST_F(I18n, FailedEnvironmentLoadKeepsTheCatalogue) {
   putCatalogue("sp_SP", kSpanish);
   ASSERT_TRUE(SETLANGUAGE("sp_SP"));
   ScopedEnv lang("LANG", "en_US.UTF-8");
+  loadEnvironmentLanguage();
+  EXPECT_EQ(I18N("Jugador"), "Jugador (es)");
+}
+
+// A file far larger than any catalogue is a failed load, whatever it holds.
+// Bytes after the entries that the count announces are ignored, so only the
+// size can refuse these files; the 1 TB one is sparse.
+TEST_F(I18n, AFileLargerThanAnyCatalogueIsAFailedLoad) {
+  putCatalogue("sp_SP", kSpanish);
+  const std::filesystem::path basque = m_folder.path() / "i18n" / "eu_EU.hit";
+  struct Case { const char* what; std::uintmax_t size; bool loads; };
+  const Case cases[] = {
+      {"16 MB", std::uintmax_t{16} << 20, true},
+      {"one byte more", (std::uintmax_t{16} << 20) + 1, false},
+      {"1 TB", std::uintmax_t{1} << 40, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SETLANGUAGE("sp_SP"));
+    putCatalogue("eu_EU", hitFile({{"Jugador", "Jokalaria"}}));
+    std::filesystem::resize_file(basque, c.size);
+    EXPECT_EQ(SETLANGUAGE("eu_EU"), c.loads) << c.what;
+    EXPECT_EQ(I18N("Jugador"), c.loads ? "Jokalaria" : "Jugador (es)") << c.what;
+  }
+
+  // The same file named by the environment before start-up.
+  ASSERT_TRUE(SETLANGUAGE("sp_SP"));
+  ScopedEnv lang("LANG", "eu_EU");
   loadEnvironmentLanguage();
   EXPECT_EQ(I18N("Jugador"), "Jugador (es)");
 }
