@@ -253,8 +253,19 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
     for (std::size_t i = 0; i < n; ++i)
       builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
   } else if (n < kGatherFrom) {
-    for (const std::uint32_t at : keys.order) {
+    // The keys lie out of order: the ones a little ahead are asked for while
+    // the builder packs the current one.
+    constexpr std::size_t kAhead = 16;
+    for (const std::uint32_t at : keys.order)
       if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        const std::uint32_t ahead = keys.order[i + kAhead];
+        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length);
+        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length + length - 1);
+        __builtin_prefetch(keys.records.data() + ahead);
+      }
+      const std::uint32_t at = keys.order[i];
       builder.add(std::string_view(keys.keys.data() + std::size_t{at} * length, length), keys.records[at]);
     }
   } else {

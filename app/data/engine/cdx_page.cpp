@@ -262,13 +262,9 @@ bool LeafWriter::add(std::string_view key, std::uint32_t record) {
   if (key.size() != m_keyLength) throw PageError("key of the wrong length");
   if (m_format.recordBits < 32 && (record >> m_format.recordBits) != 0)
     throw PageError("record number wider than the record bits");
-  std::size_t kept = m_keyLength;
-  while (kept > 0 && key[kept - 1] == m_fill) --kept;
+  const std::size_t kept = withoutTrailing(key.data(), m_keyLength, m_fill);
   std::size_t duplicate = 0;
-  if (m_count > 0) {
-    const std::size_t limit = std::min(kept, m_lastKept);
-    while (duplicate < limit && key[duplicate] == m_last[duplicate]) ++duplicate;
-  }
+  if (m_count > 0) duplicate = commonStart(key.data(), m_last.data(), std::min(kept, m_lastKept));
   const std::size_t stored = kept - duplicate;
   if ((m_count + 1) * m_format.entrySize + m_keyBytes + stored > kLeafSpace) return false;
 

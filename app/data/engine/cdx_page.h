@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -158,6 +160,39 @@ void forEachLeafKey(ByteView page, const LeafLayout& layout, std::uint16_t keyLe
 LeafNode decodeLeaf(ByteView page, std::uint16_t keyLength, char fill);
 // Throws PageError when the entries do not fit one page.
 void encodeLeaf(const LeafNode& node, std::uint16_t keyLength, char fill, MutableByteView page);
+
+// The length of the common start of a and b, n bytes each, compared eight
+// bytes at a time (keys in order share long starts).
+inline std::size_t commonStart(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+      else
+        return i + static_cast<std::size_t>(std::countl_zero(x ^ y) / 8);
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The length of key without its trailing fill bytes.
+inline std::size_t withoutTrailing(const char* key, std::size_t n, char fill) {
+  std::uint64_t fills;
+  std::memset(&fills, static_cast<unsigned char>(fill), 8);
+  while (n >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, key + n - 8, 8);
+    if (x != fills) break;
+    n -= 8;
+  }
+  while (n > 0 && key[n - 1] == fill) --n;
+  return n;
+}
 
 // Fills one leaf page entry by entry, compressing each key against the one
 // before it. The builder of a tag uses it directly; encodeLeaf goes through it.

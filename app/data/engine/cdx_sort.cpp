@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -35,30 +37,45 @@ struct Item {
   std::uint32_t index;
 };
 
-struct ItemLess {
-  const unsigned char* keys;
-  std::size_t length;
-  bool operator()(const Item& a, const Item& b) const {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.second != b.second) return a.second < b.second;
-    if (length > 16) {
-      const int c = std::memcmp(keys + std::size_t{a.index} * length + 16,
-                                keys + std::size_t{b.index} * length + 16, length - 16);
-      if (c != 0) return c < 0;
-    }
-    if (a.record != b.record) return a.record < b.record;
-    return a.index < b.index;
-  }
-};
-
 // Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
 inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
+  if (from + 8 <= length) {
+    std::uint64_t v;
+    std::memcpy(&v, key + from, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
   if (from >= length) return 0;
   const std::size_t n = std::min<std::size_t>(length - from, 8);
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[from + i];
   return v << (8 * (8 - n));
 }
+
+struct ItemLess {
+  const unsigned char* keys;
+  std::size_t length;
+  bool operator()(const Item& a, const Item& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.second != b.second) return a.second < b.second;
+    return restLess(a, b);
+  }
+  // Keys equal in their first 16 bytes: the rest of the key, eight bytes at
+  // a time as big-endian words, then the record. Kept out of line so that
+  // the common case above stays inline in the sort.
+  [[gnu::noinline]] bool restLess(const Item& a, const Item& b) const {
+    if (length > 16) {
+      const unsigned char* x = keys + std::size_t{a.index} * length;
+      const unsigned char* y = keys + std::size_t{b.index} * length;
+      for (std::size_t from = 16; from < length; from += 8) {
+        const std::uint64_t u = wordAt(x, length, from), v = wordAt(y, length, from);
+        if (u != v) return u < v;
+      }
+    }
+    if (a.record != b.record) return a.record < b.record;
+    return a.index < b.index;
+  }
+};
 
 inline Item itemAt(const unsigned char* keys, const std::uint32_t* records, std::size_t length,
                    std::size_t i) {
@@ -109,9 +126,10 @@ constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 std::vector<std::uint32_t> sortSmall(const SortedKeys& k) {
   const std::size_t n = k.records.size(), length = k.keyLength;
   const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
-  std::vector<Item> items(n);
+  // Filled at once below: no zeroing pass first.
+  const std::unique_ptr<Item[]> items(new Item[n]);
   for (std::size_t i = 0; i < n; ++i) items[i] = itemAt(keys, k.records.data(), length, i);
-  std::sort(items.begin(), items.end(), ItemLess{keys, length});
+  std::sort(items.get(), items.get() + n, ItemLess{keys, length});
   std::vector<std::uint32_t> order(n);
   for (std::size_t p = 0; p < n; ++p) order[p] = items[p].index;
   return order;
@@ -199,7 +217,14 @@ void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, c
                   std::uint32_t* outRecords) {
   const std::size_t length = keys.keyLength;
   const auto gather = [&](std::size_t begin, std::size_t end, unsigned) {
+    constexpr std::size_t kAhead = 16;
     for (std::size_t p = begin; p < end; ++p) {
+      if (!keys.order.empty() && p + kAhead < end) {
+        const std::size_t ahead = keys.order[from + p + kAhead];
+        __builtin_prefetch(keys.keys.data() + ahead * length);
+        __builtin_prefetch(keys.keys.data() + ahead * length + length - 1);
+        __builtin_prefetch(keys.records.data() + ahead);
+      }
       const std::size_t at = keys.order.empty() ? from + p : keys.order[from + p];
       std::memcpy(outKeys + p * length, keys.keys.data() + at * length, length);
       outRecords[p] = keys.records[at];

@@ -23,6 +23,7 @@ CdxTagBuilder::CdxTagBuilder(std::uint16_t keyLength, KeyType type, std::uint32_
       m_firstPage(firstPage),
       m_leaf(checkedKeyLength(keyLength), fillOf(type), leafFormatFor(keyLength, highestRecord)) {
   if (firstPage % kPageSize != 0) throw std::invalid_argument("pages must start on a 512-byte boundary");
+  m_lastKey.assign(keyLength, '\0');
 }
 
 std::uint32_t CdxTagBuilder::nextOffset() const {
@@ -50,15 +51,17 @@ void CdxTagBuilder::add(std::string_view key, std::uint32_t record) {
   if (key.size() != m_keyLength) throw std::invalid_argument("key of the wrong length");
   if (record > m_highestRecord) throw std::invalid_argument("record number above the highest record");
   if (m_count > 0) {
-    const int c = std::memcmp(key.data(), m_lastKey.data(), m_keyLength);
-    if (c < 0 || (c == 0 && record <= m_lastRecord))
-      throw std::invalid_argument("keys not in ascending order");
+    const std::size_t same = commonStart(key.data(), m_lastKey.data(), m_keyLength);
+    const bool ascending = same < m_keyLength ? static_cast<unsigned char>(key[same]) >
+                                                    static_cast<unsigned char>(m_lastKey[same])
+                                              : record > m_lastRecord;
+    if (!ascending) throw std::invalid_argument("keys not in ascending order");
   }
   if (!m_leaf.add(key, record)) {
     flushLeaf(false);
     if (!m_leaf.add(key, record)) throw std::logic_error("key does not fit an empty leaf");
   }
-  m_lastKey.assign(key);
+  std::memcpy(m_lastKey.data(), key.data(), m_keyLength);
   m_lastRecord = record;
   ++m_count;
 }

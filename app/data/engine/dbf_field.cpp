@@ -59,14 +59,29 @@ double parseNumericText(std::string_view text) {
   // Only a sign, digits and one point make a number; asterisks (overflow) and
   // anything else read as 0.
   bool digit = false, point = false;
+  std::uint64_t whole = 0;  // the digits' value while there is no point
+  std::size_t digits = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = buf[i];
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '.' && !point) point = true;
-    else if ((c == '-' || c == '+') && i == 0) continue;
-    else return 0;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if ((c == '-' || c == '+') && i == 0) {
+      continue;
+    } else {
+      return 0;
+    }
   }
   if (!digit) return 0;
+  // A whole number of up to 15 digits is exact as a double: no need to parse
+  // it again (a table's key pass reads one per record).
+  if (!point && digits <= 15) {
+    const double v = static_cast<double>(whole);
+    return buf[0] == '-' ? -v : v;
+  }
   return std::strtod(buf, nullptr);
 }
 

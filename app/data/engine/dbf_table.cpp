@@ -64,23 +64,6 @@ DbfTable::~DbfTable() {
   if (m_fd >= 0) ::close(m_fd);  // also drops the lock
 }
 
-std::string_view DbfTable::record(std::uint32_t n) const {
-  if (n == 0 || n > m_header.recordCount) return m_blank;
-  const std::size_t at = m_header.headerLength +
-                         static_cast<std::size_t>(n - 1) * m_header.recordLength;
-  return std::string_view(m_map.data() + at, m_header.recordLength);
-}
-
-bool DbfTable::deleted(std::uint32_t n) const {
-  if (n == 0 || n > m_header.recordCount) return false;
-  return record(n)[0] == '*';
-}
-
-std::string_view DbfTable::field(std::uint32_t n, int index) const {
-  const DbfField& f = m_header.fields[static_cast<std::size_t>(index)];
-  return record(n).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
-}
-
 int DbfTable::fieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < m_header.fields.size(); ++i)
     if (sameName(m_header.fields[i].name, name)) return static_cast<int>(i);
@@ -88,6 +71,8 @@ int DbfTable::fieldIndex(std::string_view name) const {
 }
 
 void DbfTable::prefetch() const {
+  if (m_mapped) return;
+  m_mapped = true;
 #ifdef MADV_POPULATE_READ
   if (m_map.data()) ::madvise(const_cast<char*>(m_map.data()), m_map.size(), MADV_POPULATE_READ);
 #endif

@@ -40,11 +40,28 @@ class DbfTable {
   // Record `n` (1..recordCount) with its deletion flag first, recordLength
   // bytes; the blank record (all blanks) for any other n. Valid while the
   // table is open.
-  std::string_view record(std::uint32_t n) const;
+  std::string_view record(std::uint32_t n) const {
+    if (n == 0 || n > m_header.recordCount) return m_blank;
+    return std::string_view(m_map.data() + recordStart(n), m_header.recordLength);
+  }
   std::string_view blankRecord() const { return m_blank; }
-  bool deleted(std::uint32_t n) const;
+  bool deleted(std::uint32_t n) const {
+    return n != 0 && n <= m_header.recordCount && m_map.data()[recordStart(n)] == '*';
+  }
+  // Asks the cache for record `n` ahead of its reading (a pass in record
+  // order reads faster with the records a little ahead already on the way).
+  // Any n is allowed.
+  void readAhead(std::uint32_t n) const {
+    if (n == 0 || n > m_header.recordCount) return;
+    const char* at = m_map.data() + recordStart(n);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + m_header.recordLength - 1);
+  }
   // The raw bytes of field `index` in record `n` (blank record outside 1..count).
-  std::string_view field(std::uint32_t n, int index) const;
+  std::string_view field(std::uint32_t n, int index) const {
+    const DbfField& f = m_header.fields[static_cast<std::size_t>(index)];
+    return record(n).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+  }
   // Field index by name without regard to case; -1 when none.
   int fieldIndex(std::string_view name) const;
 
@@ -54,7 +71,8 @@ class DbfTable {
   void checkReadable() const { m_map.check(); }
 
   // Maps every record now, ahead of a pass over the whole table (a tag's
-  // keys, a filter's visibility), so the pass takes no page faults. Best effort.
+  // keys, a filter's visibility), so the pass takes no page faults. Best
+  // effort, and done once: the mapping stays for as long as the table is open.
   void prefetch() const;
 
   // Marks the header as having a production index: byte 28 |= 0x01 and
@@ -64,8 +82,12 @@ class DbfTable {
 
  private:
   DbfTable() = default;
+  std::size_t recordStart(std::uint32_t n) const {
+    return m_header.headerLength + static_cast<std::size_t>(n - 1) * m_header.recordLength;
+  }
   int m_fd = -1;
   platform::MappedFile m_map;
+  mutable bool m_mapped = false;  // prefetch() has mapped every page
   bool m_readOnly = false;
   bool m_exclusive = false;
   std::string m_displayName;

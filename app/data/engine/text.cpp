@@ -4,8 +4,11 @@ namespace quorvat::engine {
 
 std::string UPPER(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Without a branch per byte, so the loop runs on whole vectors.
+  for (char& c : r) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0));
+  }
   return r;
 }
 
@@ -29,16 +32,5 @@ std::string LTRIM(std::string_view s) {
 }
 
 std::string ALLTRIM(std::string_view s) { return LTRIM(RTRIM(s)); }
-
-bool textEquals(std::string_view left, std::string_view right) {
-  if (right.empty()) return true;
-  if (left.empty()) return false;
-  if (right.size() > left.size()) return false;
-  // Byte by byte: the texts compared are short (a country code against a
-  // field, once per record in a filter pass), shorter than a library call.
-  for (std::size_t i = 0; i < right.size(); ++i)
-    if (left[i] != right[i]) return false;
-  return true;
-}
 
 }  // namespace quorvat::engine

@@ -20,7 +20,16 @@ std::string LTRIM(std::string_view s);
 std::string ALLTRIM(std::string_view s);
 // Non-exact equality "left = right": right empty -> true; left empty -> false;
 // otherwise left begins with right (unsigned bytes).
-bool textEquals(std::string_view left, std::string_view right);
+// Inline: a filter compares once per record of a pass.
+inline bool textEquals(std::string_view left, std::string_view right) {
+  if (right.empty()) return true;
+  if (right.size() > left.size()) return false;
+  // Byte by byte: the texts compared are short (a country code against a
+  // field), shorter than a library call.
+  for (std::size_t i = 0; i < right.size(); ++i)
+    if (left[i] != right[i]) return false;
+  return true;
+}
 // Aliases, tags and fields match as names do (platform/names.h).
 using platform::sameName;
 

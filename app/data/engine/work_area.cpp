@@ -25,10 +25,24 @@ std::uint32_t WorkArea::recordAt(std::size_t position) const {
   return m_records ? (*m_records)[position] : static_cast<std::uint32_t>(position + 1);
 }
 
-long WorkArea::positionOf(std::uint32_t record) const {
+const std::vector<std::uint32_t>* WorkArea::positions() {
+  if (m_positionsPending) {
+    m_positions = &positionsOf(m_positionsPending, m_tag);
+    m_positionsPending = nullptr;
+  }
+  return m_positions;
+}
+
+bool WorkArea::wholeOrder() {
+  const auto* p = positions();
+  return !p || (*p)[0] == 1;
+}
+
+long WorkArea::positionOf(std::uint32_t record) {
   if (record < 1 || record > m_table->recordCount()) return -1;
-  if (!m_positions) return static_cast<long>(record) - 1;
-  return static_cast<long>((*m_positions)[record]) - 1;
+  const auto* p = positions();
+  if (!p) return static_cast<long>(record) - 1;
+  return static_cast<long>((*p)[record]) - 1;
 }
 
 bool WorkArea::evaluateAt(std::uint32_t record, const Condition& condition) {
@@ -168,7 +182,7 @@ void WorkArea::locateAfter(long after) {
   m_bof = false;
   m_found = false;
   const std::uint32_t count = m_table->recordCount();
-  const std::uint32_t* positions = m_positions ? m_positions->data() : nullptr;
+  const std::uint32_t* positions = this->positions() ? this->positions()->data() : nullptr;
   const bool hide = SETDELETED();
   std::uint32_t best = 0;  // the hit: its record in record order, position + 1 in a tag's
   {

@@ -79,7 +79,7 @@ class WorkArea {
   std::uint32_t readRecord() const { return m_eof ? 0 : m_recno; }
   bool deleted() const { return !m_eof && m_table->deleted(m_recno); }
   bool passesFilter();
-  bool hasKey() const;
+  bool hasKey();
   std::uint32_t keyNo();
   std::uint32_t keyCount();
 
@@ -94,8 +94,15 @@ class WorkArea {
   std::size_t orderSize() const;
   std::uint32_t recordAt(std::size_t position) const;
   // Position of a record in the controlling order; -1 when it has no key.
-  long positionOf(std::uint32_t record) const;
+  long positionOf(std::uint32_t record);
+  // The controlling order's position array, built on first use; null in
+  // record order.
+  const std::vector<std::uint32_t>* positions();
+  // positions[r] is record r's first position + 1 (0: no key); positions[0]
+  // is 1 when the order holds every record exactly once, else 0.
   const std::vector<std::uint32_t>& positionsOf(CdxIndex* index, int tag);
+  // Whether the controlling order holds every record exactly once.
+  bool wholeOrder();
 
   bool visible(std::uint32_t record);
   bool evaluateAt(std::uint32_t record, const Condition& condition);
@@ -119,7 +126,8 @@ class WorkArea {
   int m_tag = -1;
   const CdxIndex* m_focusIndex = nullptr;  // of the controlling tag
   const std::vector<std::uint32_t>* m_records = nullptr;  // of the controlling tag
-  const std::vector<std::uint32_t>* m_positions = nullptr;
+  const std::vector<std::uint32_t>* m_positions = nullptr;  // once built
+  CdxIndex* m_positionsPending = nullptr;  // the index whose m_tag positions are still to build
   std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_positionCache;
   std::map<std::string, KeyType> m_createdKeyTypes;
 
@@ -134,6 +142,7 @@ class WorkArea {
   // per order (index file and tag; null and -1 for record order) the prefix
   // counts of visible keys under it. Both go when the filter changes.
   std::vector<std::uint8_t> m_visible;
+  std::uint32_t m_visibleCount = 0;  // records visible in the map
   bool m_visibleValid = false;
   bool m_visibleHidesDeleted = false;
   std::map<std::pair<const CdxIndex*, int>, std::vector<std::uint32_t>> m_prefixes;

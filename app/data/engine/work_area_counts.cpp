@@ -6,6 +6,7 @@
 
 namespace quorvat::engine {
 
+using detail::PositionGuard;
 using detail::resizeFresh;
 
 // ---- Filter and counts -------------------------------------------------------
@@ -24,7 +25,7 @@ bool WorkArea::passesFilter() {
   return m_eof ? m_filter() : evaluateAt(m_recno, m_filter);
 }
 
-bool WorkArea::hasKey() const { return !m_eof && positionOf(m_recno) >= 0; }
+bool WorkArea::hasKey() { return !m_eof && positionOf(m_recno) >= 0; }
 
 void WorkArea::dropPrefixes() {
   m_prefixes.clear();
@@ -43,8 +44,24 @@ void WorkArea::ensureVisibility() {
   // than the pass.
   if (m_visible.size() != static_cast<std::size_t>(count) + 1)
     resizeFresh(m_visible, static_cast<std::size_t>(count) + 1, std::uint8_t{0});
-  for (std::uint32_t r = 1; r <= count; ++r)
-    m_visible[r] = (!(hide && m_table->deleted(r)) && (!m_filter || evaluateAt(r, m_filter))) ? 1 : 0;
+  // The records a little ahead are asked for while the condition runs: the
+  // pass waits on memory more than it computes.
+  constexpr std::uint32_t kAhead = 24;
+  // The area stands on each record while the condition runs on it.
+  PositionGuard guard(m_recno, m_eof);
+  std::uint32_t shownCount = 0;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    m_table->readAhead(r + kAhead);
+    bool shown = !(hide && m_table->deleted(r));
+    if (shown && m_filter) {
+      m_recno = r;
+      m_eof = false;
+      shown = m_filter();
+    }
+    m_visible[r] = shown ? 1 : 0;
+    shownCount += shown ? 1 : 0;
+  }
+  m_visibleCount = shownCount;
   m_visibleHidesDeleted = hide;
   m_visibleValid = true;
 }
@@ -84,6 +101,8 @@ std::uint32_t WorkArea::keyCount() {
   if (!m_filter) return static_cast<std::uint32_t>(orderSize());
   ensureVisibility();
   if (m_prefix) return (*m_prefix)[orderSize()];
+  // An order of every record once counts what the map counted.
+  if (wholeOrder()) return m_visibleCount;
   // Until a key position is asked for, the count needs no prefix counts: one
   // pass over the order's records, kept while the visibility map stands.
   const auto [it, fresh] = m_keyCounts.try_emplace({m_focusIndex, m_tag}, 0u);

@@ -187,7 +187,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   {
     PositionGuard guard(m_recno, m_eof);
     m_eof = false;
+    constexpr std::uint32_t kAhead = 24;
     for (std::uint32_t r = 1; r <= count; ++r) {
+      m_table->readAhead(r + kAhead);
       m_recno = r;
       const Value v = key();
       char* out = keys.keys.data() + static_cast<std::size_t>(r - 1) * kl;
@@ -263,7 +265,10 @@ void WorkArea::setFocus(std::string_view tag) {
   m_tag = found;
   m_focusIndex = index;
   m_records = index ? &index->records(found) : nullptr;
-  m_positions = index ? &positionsOf(index, found) : nullptr;
+  // Each record's position is built when first asked for: a tag made or
+  // listed and then left for another needs none.
+  m_positions = nullptr;
+  m_positionsPending = index;
   m_prefix = nullptr;
 }
 
@@ -295,10 +300,15 @@ const std::vector<std::uint32_t>& WorkArea::positionsOf(CdxIndex* index, int tag
   const std::uint32_t count = m_table->recordCount();
   std::vector<std::uint32_t> positions;
   resizeFresh(positions, static_cast<std::size_t>(count) + 1, 0u);
+  std::uint32_t distinct = 0;
   for (std::size_t p = 0; p < records.size(); ++p) {
     const std::uint32_t r = records[p];
-    if (r >= 1 && r <= count && positions[r] == 0) positions[r] = static_cast<std::uint32_t>(p + 1);
+    if (r >= 1 && r <= count && positions[r] == 0) {
+      positions[r] = static_cast<std::uint32_t>(p + 1);
+      ++distinct;
+    }
   }
+  positions[0] = distinct == count && records.size() == count ? 1 : 0;
   return m_positionCache.emplace(key, std::move(positions)).first->second;
 }
 

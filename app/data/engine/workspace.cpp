@@ -220,12 +220,18 @@ struct FieldPlace {
   const DbfField* field;
 };
 
-FieldPlace place(int areaNumber, int field) {
+[[noreturn, gnu::noinline, gnu::cold]] void notInUse() {
+  throw RuntimeError(errors::kCommand, errors::kAreaNotInUse, "Workarea not in use", "FIELDGET");
+}
+
+// Inline in every FieldRef read: a filter reads a field once per record.
+inline FieldPlace place(int areaNumber, int field) {
   const WorkArea* a = areaAt(areaNumber);
-  if (!a || field < 0 || field >= static_cast<int>(a->table().header().fields.size()))
-    throw RuntimeError(errors::kCommand, errors::kAreaNotInUse, "Workarea not in use", "FIELDGET");
+  if (!a || field < 0) notInUse();
+  const std::vector<DbfField>& fields = a->table().header().fields;
+  if (field >= static_cast<int>(fields.size())) notInUse();
   a->table().checkReadable();
-  return {a, &a->table().header().fields[static_cast<std::size_t>(field)]};
+  return {a, &fields[static_cast<std::size_t>(field)]};
 }
 
 // A value made from the field's bytes, unless reading them found the table

@@ -1,6 +1,8 @@
 #include "app/data/engine/dbf_table.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -124,8 +126,11 @@ TEST(DbfTable, DecodesFieldValuesOfFixturesByType) {
 TEST(DbfField, ParsesNumericTextAndTreatsUnreadableAsZero) {
   struct Case { const char* text; double value; };
   const Case cases[] = {{"2800", 2800}, {"   7", 7}, {"   -3.50", -3.5}, {"    ", 0},
-                        {"****", 0},   {"1 2", 0},  {"-", 0},           {"  +12", 12}};
+                        {"****", 0},   {"1 2", 0},  {"-", 0},           {"  +12", 12},
+                        {"-42", -42},  {"999999999999999", 999999999999999.0},
+                        {"12345678901234567", 12345678901234567.0}, {"-9007199254740993", -9007199254740993.0}};
   for (const Case& c : cases) EXPECT_EQ(parseNumericText(c.text), c.value) << c.text;
+  EXPECT_TRUE(std::signbit(parseNumericText("-0")));
   EXPECT_EQ(formatNumericField(7, 3, 0), "  7");
   EXPECT_EQ(formatNumericField(-3.5, 8, 2), "   -3.50");
   EXPECT_EQ(formatNumericField(12345, 4, 0), "****");

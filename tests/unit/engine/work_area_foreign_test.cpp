@@ -51,6 +51,11 @@ TEST_F(Workspace, UsesTheProductionIndexOfAFoxProTable) {
   DBGOTO(23);
   EXPECT_TRUE(DBHASKEY());
   EXPECT_EQ(ORDKEYNO(), 1u);
+  // Under a filter every record passes, but only the keyed ones count.
+  DBSETFILTER([] { return true; });
+  EXPECT_EQ(ORDKEYCOUNT(), 13u);
+  DBSETFILTER([] { return RECNO() != 23; });
+  EXPECT_EQ(ORDKEYCOUNT(), 12u);
 }
 
 TEST_F(Workspace, AStaleIndexShowsOnlyTheRecordsItHasKeysFor) {
@@ -64,6 +69,8 @@ TEST_F(Workspace, AStaleIndexShowsOnlyTheRecordsItHasKeysFor) {
   EXPECT_FALSE(DBHASKEY());
   DBSKIP(1);
   EXPECT_TRUE(DBEOF());
+  DBSETFILTER([] { return true; });
+  EXPECT_EQ(ORDKEYCOUNT(), 1u);
 }
 
 TEST_F(Workspace, MovesUnderAFilterAgreeBeforeAndAfterTheyTurnToTheVisibilityMap) {

@@ -512,3 +512,13 @@ TEST_F(Workspace, BuildingTheIndexRemovesLeftoversOfKilledBuildsOfThatIndexOnly)
   EXPECT_EQ(ORDKEYCOUNT(), 20u);
   for (const auto& name : leftovers) EXPECT_TRUE(std::filesystem::exists(m_dir.file(name))) << name;
 }
+
+TEST(Text, UpperAndLowerChangeOnlyAsciiLetters) {
+  // CP1252 letters with accents (0xE1 a-acute, 0xF1 n-tilde, 0xC9 E-acute)
+  // and the bytes next to the ASCII ranges stay as they are.
+  const std::string mixed = "az AZ `{@[ \xE1\xF1\xC9 m\xFF" "0x";
+  EXPECT_EQ(UPPER(mixed), "AZ AZ `{@[ \xE1\xF1\xC9 M\xFF" "0X");
+  EXPECT_EQ(LOWER(mixed), "az az `{@[ \xE1\xF1\xC9 m\xFF" "0x");
+  const std::string longer(70, 'q');  // longer than one vector of the loop
+  EXPECT_EQ(UPPER(longer), std::string(70, 'Q'));
+}
