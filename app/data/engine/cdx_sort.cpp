@@ -87,7 +87,9 @@ inline Item itemAt(const unsigned char* keys, const std::uint32_t* records, std:
 class Scratch {
  public:
   explicit Scratch(std::size_t bytes) {
+    // Whole huge pages only: a part of one stays in small pages.
     constexpr std::size_t kHuge = std::size_t{2} << 20;
+    bytes = (bytes + kHuge - 1) & ~(kHuge - 1);
     m_size = bytes + kHuge;
     m_base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m_base == MAP_FAILED) throw std::bad_alloc();
@@ -123,13 +125,88 @@ void inParts(std::size_t n, unsigned parts, Body body) {
 // them (on a busy machine) costs more than the work they would share.
 constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 
+// Byte `b` (0 = most significant) of an item's first 16 key bytes.
+inline unsigned byteOf(const Item& item, unsigned b) {
+  return static_cast<unsigned>((b < 8 ? item.prefix >> (56 - 8 * b) : item.second >> (120 - 8 * b)) & 0xFF);
+}
+
+// Keys of at most 16 bytes whose records rise with their input places: a
+// stable least-significant-byte-first radix sort over the bytes that are not
+// the same in every key. Equal keys keep their input order, which is record
+// order. A tag's numeric keys differ in two or three bytes, so this is a
+// handful of passes where a comparison sort would spend most of its time on
+// the long runs of equal keys.
+void radixSortShort(Item* items, Item* spare, std::size_t n, std::size_t length) {
+  std::uint64_t prefixDiffers = 0, secondDiffers = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    prefixDiffers |= items[i].prefix ^ items[0].prefix;
+    secondDiffers |= items[i].second ^ items[0].second;
+  }
+  unsigned passes[16];
+  unsigned passCount = 0;
+  for (unsigned b = static_cast<unsigned>(std::min<std::size_t>(length, 16)); b-- > 0;) {
+    const std::uint64_t differs = b < 8 ? prefixDiffers >> (56 - 8 * b) : secondDiffers >> (120 - 8 * b);
+    if ((differs & 0xFF) != 0) passes[passCount++] = b;
+  }
+  std::vector<std::uint32_t> counts(std::size_t{256} * passCount, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (unsigned p = 0; p < passCount; ++p) ++counts[p * 256 + byteOf(items[i], passes[p])];
+  Item* from = items;
+  Item* to = spare;
+  for (unsigned p = 0; p < passCount; ++p) {
+    std::uint32_t* place = counts.data() + p * 256;
+    std::uint32_t at = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      const std::uint32_t c = place[d];
+      place[d] = at;
+      at += c;
+    }
+    const unsigned b = passes[p];
+    for (std::size_t i = 0; i < n; ++i) to[place[byteOf(from[i], b)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items) std::memcpy(items, from, n * sizeof(Item));
+}
+
+// Longer keys: one counting pass on the first two key bytes puts every item
+// in its bucket, already in the final order between buckets, and each bucket
+// is then sorted on its own. The buckets are small, so the comparison sort
+// does far fewer rounds than over the whole input.
+constexpr std::size_t kLongBuckets = std::size_t{1} << 16;
+
+// `counts` holds 2 * kLongBuckets + 1 zeroed entries.
+void bucketSortLong(Item* items, Item* spare, std::size_t n, const ItemLess& less, std::uint32_t* counts) {
+  constexpr std::size_t kBuckets = kLongBuckets;
+  const auto bucketOf = [](const Item& item) { return static_cast<std::size_t>(item.prefix >> 48); };
+  std::uint32_t* start = counts;
+  std::uint32_t* place = counts + kBuckets + 1;
+  for (std::size_t i = 0; i < n; ++i) ++start[bucketOf(items[i]) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+  std::memcpy(place, start, kBuckets * sizeof(std::uint32_t));
+  for (std::size_t i = 0; i < n; ++i) spare[place[bucketOf(items[i])]++] = items[i];
+  for (std::size_t b = 0; b < kBuckets; ++b)
+    if (start[b + 1] - start[b] > 1) std::sort(spare + start[b], spare + start[b + 1], less);
+  std::memcpy(items, spare, n * sizeof(Item));
+}
+
 std::vector<std::uint32_t> sortSmall(const SortedKeys& k) {
   const std::size_t n = k.records.size(), length = k.keyLength;
   const auto* keys = reinterpret_cast<const unsigned char*>(k.keys.data());
-  // Filled at once below: no zeroing pass first.
-  const std::unique_ptr<Item[]> items(new Item[n]);
-  for (std::size_t i = 0; i < n; ++i) items[i] = itemAt(keys, k.records.data(), length, i);
-  std::sort(items.get(), items.get() + n, ItemLess{keys, length});
+  // Fresh anonymous memory reads as zeros: the bucket counts need no clearing.
+  Scratch scratch(2 * n * sizeof(Item) + (2 * kLongBuckets + 1) * sizeof(std::uint32_t));
+  const auto items = reinterpret_cast<Item*>(scratch.data());
+  bool recordsRise = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    items[i] = itemAt(keys, k.records.data(), length, i);
+    if (i > 0 && k.records[i] <= k.records[i - 1]) recordsRise = false;
+  }
+  const ItemLess less{keys, length};
+  if (length <= 16 && recordsRise)
+    radixSortShort(items, items + n, n, length);
+  else if (length > 16)
+    bucketSortLong(items, items + n, n, less, reinterpret_cast<std::uint32_t*>(items + 2 * n));
+  else
+    std::sort(items, items + n, less);
   std::vector<std::uint32_t> order(n);
   for (std::size_t p = 0; p < n; ++p) order[p] = items[p].index;
   return order;

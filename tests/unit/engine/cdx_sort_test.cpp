@@ -1,5 +1,6 @@
 // Sorting a new tag's keys: byte order, then record order among equal keys,
-// on the single-threaded path and on the parallel one (from 262144 keys).
+// on the single-threaded paths (short keys with rising records, short keys
+// in any record order, long keys) and on the parallel one (from 262144 keys).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ struct SortCase {
   std::size_t count;
   std::uint16_t keyLength;
   int distinct;  // how many different keys (0: random bytes)
+  bool rising = false;  // records rising with the input (as a build reads them), else shuffled
 };
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
@@ -34,10 +36,11 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
       k[i] = static_cast<char>(i < 6 ? 'M' : rng() % 4 == 0 ? 0xE9 : 'A' + rng() % 26);
     pool.push_back(k);
   }
-  // Records in a shuffled order, so that equal keys must be put in order.
+  // Shuffled records make equal keys be put in record order; rising ones
+  // (with gaps, as after a filter) must keep it.
   std::vector<std::uint32_t> records(c.count);
-  std::iota(records.begin(), records.end(), 1);
-  std::shuffle(records.begin(), records.end(), rng);
+  for (std::size_t i = 0; i < c.count; ++i) records[i] = static_cast<std::uint32_t>(3 * i + 1 + rng() % 3);
+  if (!c.rising) std::shuffle(records.begin(), records.end(), rng);
   testing::Pairs input;
   for (std::size_t i = 0; i < c.count; ++i) {
     std::string k;
@@ -75,6 +78,10 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort,
                          ::testing::Values(SortCase{"Empty", 0, 8, 0}, SortCase{"Small33", 5000, 33, 300},
+                                           SortCase{"Small33Rising", 5000, 33, 300, true},
+                                           SortCase{"Small8Rising", 5000, 8, 40, true},
+                                           SortCase{"Small16RisingRandom", 5000, 16, 0, true},
+                                           SortCase{"Small12", 5000, 12, 200},
                                            SortCase{"Parallel33", 300000, 33, 20000},
                                            SortCase{"Parallel8", 300000, 8, 1800},
                                            SortCase{"ParallelShort3", 270000, 3, 0},
