@@ -6,6 +6,9 @@
 // Large inputs are sample-sorted on several threads: a sorted sample of the
 // first 8 bytes gives bucket bounds, every item is counted into its bucket and then written
 // straight to its bucket's place, and the buckets are sorted independently.
+// Smaller inputs stay on one thread: short keys read in record order get a
+// radix sort, longer ones a bucket pass on their first two bytes before the
+// comparison sort.
 // The result is the order of the input's places (sortKeyOrder); the keys
 // themselves stay where they are, so no copy of them is made. sortKeys
 // gathers them afterwards for callers that want them moved.
