@@ -1,7 +1,7 @@
 // The program file: the toolkit starts, then the program's start procedure.
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "toolkit/error_handler.h"
 #include "toolkit/startup.h"
 

@@ -2,11 +2,11 @@
 // status bar.
 #include <string>
 
-#include "app/data/engine/workspace.h"
-#include "app/list/browse.h"
+#include "engine/workspace.h"
+#include "toolkit/browse.h"
 #include "app/maker.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/toolkit.h"
 

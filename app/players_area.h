@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 
 namespace quorvat {
 

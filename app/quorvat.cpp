@@ -1,8 +1,8 @@
 // Start-up and the language window.
-#include "app/data/engine/dates.h"
-#include "app/data/engine/workspace.h"
+#include "engine/dates.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/toolkit.h"
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/players_area.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/toolkit.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "app/list/browse.h"
+#include "toolkit/browse.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/toolkit.h"
 

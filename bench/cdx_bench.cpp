@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "app/data/engine/cdx_index.h"
+#include "engine/cdx_index.h"
 
 using namespace quorvat::engine;
 using Clock = std::chrono::steady_clock;

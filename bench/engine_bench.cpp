@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/dbf_header.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "engine/cdx_index.h"
+#include "engine/dbf_header.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "bench/engine_scenarios.h"
 #include "bench/harness.h"
 #include "bench/sqlite_players.h"

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
-#include "app/data/players.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
+#include "app/players.h"
 
 namespace quorvat::bench {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
 #include "bench/engine_scenarios.h"
 #include "bench/harness.h"

@@ -16,11 +16,11 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "app/data/engine/dates.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "engine/dates.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "bench/harness.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
-#include "app/list/engine_list_table.h"
-#include "app/list/list_view.h"
-#include "app/list/paged_list.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
+#include "logic/list/engine_list_table.h"
+#include "logic/list/list_view.h"
+#include "logic/list/paged_list.h"
 #include "bench/engine_scenarios.h"
 #include "bench/harness.h"
 

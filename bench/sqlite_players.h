@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 
 namespace quorvat::bench {
 

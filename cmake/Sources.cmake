@@ -2,9 +2,7 @@
 #
 # Every target names its files. quorvat_require_listed() stops the configure
 # when a source file below the given folders is built by no target, so a new
-# file is never silently left out. The layer libraries also list their
-# headers: quorvat_write_layer_map() writes the layer of every such file for
-# the include check (tools/check_layers.cmake).
+# file is never silently left out.
 
 # Absolute paths of the sources of every target defined so far.
 function(quorvat_listed_sources out)
@@ -55,26 +53,4 @@ function(quorvat_require_listed)
                         "Add each to the source list of its target (layers in CMakeLists.txt, "
                         "tests in tests/CMakeLists.txt, tools/CMakeLists.txt, bench/CMakeLists.txt).")
   endif()
-endfunction()
-
-# quorvat_write_layer_map(<file> LAYERS <layer>... TARGETS <target>...): the
-# layers bottom up; each target names its layer in its QUORVAT_LAYER
-# property. Writes "rank layer path" for every file that a target lists.
-function(quorvat_write_layer_map file)
-  cmake_parse_arguments(arg "" "" "LAYERS;TARGETS" ${ARGN})
-  set(lines)
-  foreach(target IN LISTS arg_TARGETS)
-    get_target_property(layer ${target} QUORVAT_LAYER)
-    list(FIND arg_LAYERS "${layer}" rank)
-    if(rank LESS 0)
-      message(FATAL_ERROR "${target}: unknown layer '${layer}'")
-    endif()
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      if(source MATCHES "\\.(h|cpp)$")
-        string(APPEND lines "${rank} ${layer} ${source}\n")
-      endif()
-    endforeach()
-  endforeach()
-  file(CONFIGURE OUTPUT "${file}" CONTENT "${lines}")
 endfunction()

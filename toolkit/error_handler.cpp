@@ -10,8 +10,8 @@
 #include <ctime>
 #include <exception>
 
-#include "app/data/engine/dates.h"
-#include "app/html/html_writer.h"
+#include "engine/dates.h"
+#include "logic/html/html_writer.h"
 #include "platform/mapped_file.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/toolkit.h"

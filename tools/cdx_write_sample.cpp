@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/text.h"
+#include "engine/cdx_index.h"
+#include "engine/text.h"
 
 using namespace quorvat::engine;
 

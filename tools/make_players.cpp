@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "app/data/demo_players.h"
+#include "generator/demo_players.h"
 
 int main(int argc, char** argv) {
   long long players = -1;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/translation/catalogue.h"
+#include "logic/translation/catalogue.h"
 
 using quorvat::translation::CatalogueEntry;
 

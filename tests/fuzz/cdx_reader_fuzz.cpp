@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/data/engine/cdx_index.h"
+#include "engine/cdx_index.h"
 #include "platform/runtime_error.h"
 
 using namespace quorvat::engine;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/data/engine/dbf_field.h"
-#include "app/data/engine/dbf_table.h"
+#include "engine/dbf_field.h"
+#include "engine/dbf_table.h"
 #include "platform/runtime_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -15,9 +15,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "app/data/demo_players.h"
-#include "app/data/engine/dates.h"
-#include "app/data/engine/workspace.h"
+#include "generator/demo_players.h"
+#include "engine/dates.h"
+#include "engine/workspace.h"
 #include "platform/runtime_error.h"
 #include "toolkit/input_box.h"
 #include "toolkit/startup.h"

@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 #include <array>
 
-#include "app/list/qt/browse_qt.h"
+#include "toolkit/browse_qt.h"
 #include "unit/list/fake_list.h"
 
 using namespace quorvat;

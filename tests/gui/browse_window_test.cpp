@@ -4,10 +4,10 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/data/demo_players.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
-#include "app/list/browse.h"
+#include "generator/demo_players.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
+#include "toolkit/browse.h"
 #include "toolkit/cp1252.h"
 #include "toolkit_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/data/engine/dates.h"
+#include "engine/dates.h"
 #include "main_window_fixture.h"
 #include "program_road.h"
 #include "test_catalogue.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "support/players_table.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/cp1252.h"

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
 #include "toolkit/error_handler.h"
 #include "toolkit/toolkit.h"

@@ -18,11 +18,11 @@
 #include <functional>
 #include <string>
 
-#include "app/data/engine/dbf_writer.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "engine/dbf_writer.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/error_handler.h"

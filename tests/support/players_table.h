@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/demo_players.h"
-#include "app/data/engine/dbf_writer.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "generator/demo_players.h"
+#include "engine/dbf_writer.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
 #include "support/temp_folder.h"
 

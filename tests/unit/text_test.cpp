@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/data/engine/text.h"
+#include "engine/text.h"
 
 using namespace quorvat::engine;
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/data/demo_players.h"
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "generator/demo_players.h"
+#include "engine/cdx_index.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
 #include "platform/runtime_error.h"
 #include "toolkit/box_seam.h"

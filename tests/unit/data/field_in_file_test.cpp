@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
-#include "app/data/text_helpers.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
+#include "logic/text_helpers.h"
 #include "platform/runtime_error.h"
 #include "support/temp_folder.h"
 

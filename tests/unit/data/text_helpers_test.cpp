@@ -1,10 +1,10 @@
-#include "app/data/text_helpers.h"
+#include "logic/text_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 
 namespace quorvat {
 namespace {

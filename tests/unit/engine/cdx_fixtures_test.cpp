@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/text.h"
+#include "engine/cdx_index.h"
+#include "engine/text.h"
 #include "support/case_names.h"
 #include "tests/unit/engine/cdx_test_support.h"
 

@@ -1,6 +1,6 @@
 // Index files written by our writer and read back, checked against a model
 // of the key order; the exact bytes of small files; adding tags to a file.
-#include "app/data/engine/cdx_index.h"
+#include "engine/cdx_index.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "app/data/engine/cdx_page.h"
-#include "app/data/engine/cdx_tag_builder.h"
+#include "engine/cdx_page.h"
+#include "engine/cdx_tag_builder.h"
 #include "platform/runtime_error.h"
 #include "tests/unit/engine/cdx_test_support.h"
 

@@ -1,5 +1,5 @@
 // The page codec: leaf and interior nodes and headers, encoded and decoded.
-#include "app/data/engine/cdx_page.h"
+#include "engine/cdx_page.h"
 
 #include <gtest/gtest.h>
 

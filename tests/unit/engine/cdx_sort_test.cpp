@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "app/data/engine/cdx_index.h"
+#include "engine/cdx_index.h"
 #include "tests/unit/engine/cdx_test_support.h"
 
 namespace quorvat::engine {

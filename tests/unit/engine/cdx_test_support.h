@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/engine/cdx_index.h"
+#include "engine/cdx_index.h"
 #include "support/temp_folder.h"
 
 namespace quorvat::engine::testing {

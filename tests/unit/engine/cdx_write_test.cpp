@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "app/data/engine/bytes.h"
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/cdx_page.h"
-#include "app/data/engine/text.h"
+#include "engine/bytes.h"
+#include "engine/cdx_index.h"
+#include "engine/cdx_page.h"
+#include "engine/text.h"
 #include "platform/runtime_error.h"
 #include "tests/unit/engine/cdx_test_support.h"
 

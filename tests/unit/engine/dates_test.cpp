@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/data/engine/dates.h"
+#include "engine/dates.h"
 
 using namespace quorvat::engine;
 

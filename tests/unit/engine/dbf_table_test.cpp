@@ -1,4 +1,4 @@
-#include "app/data/engine/dbf_table.h"
+#include "engine/dbf_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include <ctime>
 
-#include "app/data/demo_players.h"
-#include "app/data/engine/dbf_field.h"
-#include "app/data/engine/dbf_writer.h"
+#include "generator/demo_players.h"
+#include "engine/dbf_field.h"
+#include "engine/dbf_writer.h"
 #include "platform/runtime_error.h"
 #include "support/case_names.h"
 #include "support/temp_folder.h"

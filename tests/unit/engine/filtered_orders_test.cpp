@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "support/players_table.h"
 
 using namespace quorvat::engine;

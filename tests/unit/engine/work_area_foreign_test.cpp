@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 #include "support/players_table.h"
 
 using namespace quorvat::engine;

@@ -1,4 +1,4 @@
-#include "app/data/engine/workspace.h"
+#include "engine/workspace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/data/engine/cdx_index.h"
-#include "app/data/engine/dbf_writer.h"
+#include "engine/cdx_index.h"
+#include "engine/dbf_writer.h"
 #include "platform/runtime_error.h"
 #include "support/error_text.h"
 #include "support/players_table.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/html/html_rows.h"
+#include "logic/html/html_rows.h"
 
 using namespace quorvat::html;
 

@@ -1,4 +1,4 @@
-#include "app/html/html_writer.h"
+#include "logic/html/html_writer.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

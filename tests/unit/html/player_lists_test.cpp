@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/data/engine/dbf_writer.h"
-#include "app/data/engine/text.h"
-#include "app/data/engine/workspace.h"
+#include "engine/dbf_writer.h"
+#include "engine/text.h"
+#include "engine/workspace.h"
 #include "app/procedures.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
 #include "toolkit/box_seam.h"
 #include "unit/translation/hit_bytes.h"

@@ -2,8 +2,8 @@
 // filters, key positions and the frame around two work areas.
 #include <gtest/gtest.h>
 
-#include "app/list/engine_list_table.h"
-#include "app/list/paged_list.h"
+#include "logic/list/engine_list_table.h"
+#include "logic/list/paged_list.h"
 #include "platform/runtime_error.h"
 #include "support/players_table.h"
 #include "unit/list/fake_list.h"

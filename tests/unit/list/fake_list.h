@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/list/list_table.h"
-#include "app/list/list_view.h"
+#include "logic/list/list_table.h"
+#include "logic/list/list_view.h"
 
 namespace quorvat::list::testing {
 

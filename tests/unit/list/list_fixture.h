@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/list/paged_list.h"
+#include "logic/list/paged_list.h"
 #include "unit/list/fake_list.h"
 
 namespace quorvat::list::testing {

@@ -1,7 +1,7 @@
 // Keys, wheel and scroll bar of the paged list.
 #include <gtest/gtest.h>
 
-#include "app/list/paged_list.h"
+#include "logic/list/paged_list.h"
 #include "unit/list/list_fixture.h"
 
 namespace quorvat::list::testing {

@@ -1,8 +1,8 @@
-#include "app/list/paged_list.h"
+#include "logic/list/paged_list.h"
 
 #include <gtest/gtest.h>
 
-#include "app/data/engine/dates.h"
+#include "engine/dates.h"
 
 #include "unit/list/list_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/translation/catalogue.h"
+#include "logic/translation/catalogue.h"
 
 #include <gtest/gtest.h>
 

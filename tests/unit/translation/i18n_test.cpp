@@ -1,4 +1,4 @@
-#include "app/translation/i18n.h"
+#include "logic/translation/i18n.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

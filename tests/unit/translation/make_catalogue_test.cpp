@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/translation/catalogue.h"
-#include "app/translation/i18n.h"
+#include "logic/translation/catalogue.h"
+#include "logic/translation/i18n.h"
 #include "support/temp_folder.h"
 #include "unit/translation/hit_bytes.h"
 
