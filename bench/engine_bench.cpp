@@ -35,6 +35,8 @@ namespace {
 
 constexpr std::uint32_t kMillion = 1000000;
 constexpr std::uint32_t kPrefixSeed = 20060706;
+// The prefixes whose key positions SQLite and we must agree on.
+constexpr std::size_t kCheckedPrefixes = 100;
 volatile std::uint64_t g_sink = 0;
 
 struct Sizes {
@@ -183,7 +185,8 @@ std::vector<double> openFirstPage(const std::string& folder, std::size_t reps) {
 }
 
 // Median seek + page without a filter; the first page under the country
-// filter; the median seek + page under it.
+// filter; the median seek + page under it; the sum of the key positions
+// where the first kCheckedPrefixes prefixes land (SQLite's must be the same).
 std::vector<double> seekPages(const std::string& folder, std::size_t pages) {
   enterDataFolder(folder);
   openWithIndex();
@@ -194,13 +197,18 @@ std::vector<double> seekPages(const std::string& folder, std::size_t pages) {
     g_sink = g_sink + fillPage(fields);
   };
   page(prefixes[0]);  // the order's position arrays are built once per order
+  double positions = 0;
+  for (std::size_t i = 0; i < kCheckedPrefixes && i < prefixes.size(); ++i) {
+    engine::DBSEEK(prefixes[i], true);
+    positions += engine::ORDKEYNO();
+  }
   std::vector<double> plain;
   for (const std::string& p : prefixes) plain.push_back(timeUs([&] { page(p); }));
   engine::DBSETFILTER(countryFilter("ESP"));
   const double first = timeUs([&] { page(prefixes[0]); }) / 1000.0;
   std::vector<double> filtered;
   for (const std::string& p : prefixes) filtered.push_back(timeUs([&] { page(p); }));
-  return {median(plain), first, median(filtered)};
+  return {median(plain), first, median(filtered), positions};
 }
 
 // The first ORDKEYCOUNT after the country filter is set, and the count.
@@ -240,8 +248,8 @@ std::vector<double> locateNoHit(const std::string& folder, std::size_t reps) {
 // ---- SQLite, one child per setting ----------------------------------------------
 // 0 index build (ms), 1 page of 12 rows (us), 2 rows + positions (us),
 // 3 filtered rows (us), 4 filtered rows + positions (us), 5..7 locate by
-// name, rating, games (ms), 8 country count.
-constexpr std::size_t kSqliteTimes = 8;  // values 0..7 are times
+// name, rating, games (ms), 8 country count, 9 the sum of the positions of the
+// first kCheckedPrefixes prefixes in name order (as seekPages).
 
 std::vector<double> sqliteSide(const std::string& folder, const Sizes& s, const SqliteSetting& setting,
                                bool indexOnly) {
@@ -317,6 +325,15 @@ std::vector<double> sqliteSide(const std::string& folder, const Sizes& s, const 
   Statement count(db, "SELECT COUNT(*) FROM players WHERE pais = 'ESP'");
   count.step();
   out.push_back(static_cast<double>(count.integer(0)));
+  Statement position(db, "SELECT COUNT(*) + 1 FROM players WHERE upper(jug) < ?1");
+  double positions = 0;
+  for (std::size_t i = 0; i < kCheckedPrefixes && i < prefixes.size(); ++i) {
+    position.reset();
+    position.bind(1, prefixes[i]);
+    position.step();
+    positions += static_cast<double>(position.integer(0));
+  }
+  out.push_back(positions);
   return out;
 }
 
@@ -445,9 +462,15 @@ void benchSize(const Options& o, bool indexOnly, std::uint32_t players, Report& 
   if (!failed(seek, "seek + page, no filter", "<= 20 us")) {
     report.add({"seek + page, no filter (SQLite: rows)", players, Unit::Us, seek.values[0], sqliteValue(1),
                 target(players, "<= 20 us"), verdict(players, seek.values[0] <= 20), ""});
+    // SQLite's positions answer the same question only if it orders the
+    // names as our tag does.
+    std::string order;
+    for (std::size_t k = 0; k < lites.size(); ++k)
+      if (lites[k].ok && lites[k].values.size() > 9 && lites[k].values[9] != seek.values[3])
+        order = ", key positions DIFFERENT from ours (" + std::string(settings[k].name) + ")";
     report.add({"seek + page, no filter (SQLite: +positions)", players, Unit::Us, seek.values[0],
                 sqliteValue(2), target(players, "<= 20 us"), verdict(players, seek.values[0] <= 20),
-                sqliteSetting(2)});
+                sqliteSetting(2) + order});
     report.add({"first page under PAIS = \"ESP\"", players, Unit::Ms, seek.values[1], std::nullopt, "-",
                 std::nullopt, ""});
     report.add({"seek + page, ESP (SQLite: rows)", players, Unit::Us, seek.values[2], sqliteValue(3),

@@ -1,8 +1,8 @@
 // The same players in SQLite, for comparison: every record of the generated
 // table, read through our engine in record order and inserted into a SQLite
-// table (rowid = record number), outside any timed region. SQLite is run in
-// each of the settings below; the benchmarks take, per operation, the fastest
-// of them in the same run and name it.
+// table (rowid = record number), texts without their padding, outside any
+// timed region. SQLite is run in each of the settings below; the benchmarks
+// take, per operation, the fastest of them in the same run and name it.
 //
 // Run everything with: tools/bench.sh
 #pragma once
@@ -132,9 +132,18 @@ class Statement {
   sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A text field's bytes without the blanks that pad it to the field's width.
+inline std::string_view withoutPadding(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 // Loads every record of the table open in the selected work area (record
-// order, deleted ones left out) into a new table `players`. Texts are the
-// stored bytes with their full width.
+// order, deleted ones left out) into a new table `players`. Texts are stored
+// as the program shows them, without the trailing blanks that pad them to
+// their field's width, as a SQLite user stores them. The generated texts hold
+// no byte below the blank, so trimmed names sort as the padded keys of our
+// tags do, and a prefix compares with them as with those keys.
 inline void loadPlayers(Sqlite& db) {
   db.exec(
       "CREATE TABLE players(cod_fide INTEGER, jug TEXT, tit TEXT, pais TEXT, elo INTEGER,"
@@ -151,7 +160,7 @@ inline void loadPlayers(Sqlite& db) {
     insert.reset();
     insert.bind(1, static_cast<long long>(engine::RECNO()));
     for (int i = 0; i < 9; ++i) {
-      if (fields[i].type() == 'C') insert.bind(i + 2, fields[i].raw());
+      if (fields[i].type() == 'C') insert.bind(i + 2, withoutPadding(fields[i].raw()));
       else insert.bind(i + 2, static_cast<long long>(fields[i].number()));
     }
     insert.step();

@@ -1,6 +1,7 @@
 // The catalogue reader on arbitrary bytes: it must never read outside the
 // buffer, never set aside memory for more entries than the bytes can hold,
-// and whatever it accepts must be well formed.
+// and whatever it accepts must be well formed. Handed the same bytes in small
+// pieces, as a file may give them, it must read the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& entry : entries)
         if (quorvat::translation::findEntry(*catalogue, entry.source) == nullptr) std::abort();
   }
+  std::size_t pos = 0;
+  const std::size_t piece = 1 + size % 7;
+  const quorvat::translation::ReadSome inPieces = [&](char* out, std::size_t want) -> std::ptrdiff_t {
+    const std::size_t n = std::min({want, piece, size - pos});
+    std::copy(copy + pos, copy + pos + n, out);
+    pos += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  if (quorvat::translation::readCatalogue(inPieces, 0) != catalogue) std::abort();
   std::free(copy);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,46 @@ using quorvat::testing::hitHeader;
 using quorvat::testing::lengthField;
 using quorvat::testing::noTextRecord;
 using quorvat::testing::textRecord;
+
+// Bytes for the reader as a file gives them: `start`, then `rest` over and
+// over (nothing more when it is empty) up to `end` bytes in all, at most
+// `piece` bytes a call; a read error once `failAt` bytes have been taken.
+// Counts the bytes taken.
+struct Stream {
+  std::string start;
+  std::string rest;
+  std::size_t piece = SIZE_MAX;
+  std::size_t failAt = SIZE_MAX;
+  std::size_t end = SIZE_MAX;
+  std::size_t taken = 0;
+
+  ReadSome reader() {
+    return [this](char* out, std::size_t size) -> std::ptrdiff_t {
+      if (taken >= failAt) return -1;
+      size = std::min({size, piece, failAt - taken, end - taken});
+      std::size_t n = 0;
+      while (n < size) {
+        char c;
+        if (taken < start.size()) c = start[taken];
+        else if (!rest.empty()) c = rest[(taken - start.size()) % rest.size()];
+        else break;
+        out[n++] = c;
+        ++taken;
+      }
+      return static_cast<std::ptrdiff_t>(n);
+    };
+  }
+};
+
+// Reads the bytes whole; read in small pieces, they must give the same.
+std::optional<Catalogue> readAllWays(const std::string& bytes) {
+  auto whole = readCatalogue(bytes);
+  for (std::size_t piece : {1, 7}) {
+    Stream stream{bytes, "", piece};
+    EXPECT_TRUE(readCatalogue(stream.reader(), 0) == whole) << "in pieces of " << piece;
+  }
+  return whole;
+}
 
 TEST(Catalogue, ReadsEntriesAndLanguageName) {
   const auto catalogue = readCatalogue(hitFile({{"&Ayuda", "&Help"}, {"Jugador", "Player"}}, "English"));
@@ -55,7 +96,7 @@ TEST(Catalogue, ChecksTheHeader) {
       {"one byte short of the header", hitHeader(0).substr(0, 171), false},
       {"empty file", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(readCatalogue(c.file).has_value(), c.loads) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(readAllWays(c.file).has_value(), c.loads) << c.what;
 }
 
 TEST(Catalogue, BothSignaturesReadTheSameEntries) {
@@ -95,7 +136,7 @@ TEST(Catalogue, ReadsLengthFieldsAndTextRecords) {
       {"length field cut short", "     ", kFails, ""},
   };
   for (const auto& c : cases) {
-    const auto catalogue = readCatalogue(hitHeader(1) + textRecord("Pais") + c.record);
+    const auto catalogue = readAllWays(hitHeader(1) + textRecord("Pais") + c.record);
     if (c.outcome == kFails) {
       EXPECT_FALSE(catalogue) << c.what;
       continue;
@@ -147,12 +188,87 @@ TEST(Catalogue, ReadsAsManyEntriesAsTheCountSays) {
       {"huge N in a short file", hitHeader(INT_MAX) + one, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto catalogue = readCatalogue(c.file);
+    const auto catalogue = readAllWays(c.file);
     ASSERT_EQ(catalogue.has_value(), c.entries.has_value()) << c.what;
     if (catalogue) {
       EXPECT_EQ(catalogue->entries.size(), *c.entries) << c.what;
     }
   }
+}
+
+// The reader takes the header and the entries that the count announces, and
+// nothing after them, however much follows.
+TEST(Catalogue, ReadsNoFurtherThanTheCountedEntries) {
+  const std::string entry = textRecord("Jugador") + textRecord("Player");
+  struct Case { const char* what; std::string rest; };
+  const Case cases[] = {{"zeros", std::string(1, '\0')}, {"more entries", entry}, {"junk", "junk"}};
+  for (const auto& c : cases) {
+    Stream stream{hitHeader(2) + entry + entry, c.rest};
+    const auto catalogue = readCatalogue(stream.reader(), 0);
+    ASSERT_TRUE(catalogue) << c.what;
+    EXPECT_EQ(catalogue->entries.size(), 2u) << c.what;
+    EXPECT_LE(stream.taken, kHeaderSize + 2 * entry.size() + kReadPiece) << c.what;
+  }
+}
+
+// Entries without end: a file of zeros after the header reads as empty
+// entries that keep no text, but each still counts against the bound, so the
+// load fails after a bounded read; so does a file that grows as it is read.
+// (The streams end at four times the bound, so that a reader without one
+// fails here rather than hangs.)
+TEST(Catalogue, EntriesWithoutEndFailAtTheBound) {
+  const std::string longest = lengthField(65534) + std::string(65534, '\0');
+  struct Case { const char* what; std::int32_t count; std::string rest; };
+  const Case cases[] = {
+      {"N = -1, zeros", -1, std::string(1, '\0')},
+      {"N = -1, empty entries", -1, noTextRecord()},
+      {"N = -1, short entries", -1, textRecord("a") + textRecord("A")},
+      {"N = -1, longest texts", -1, longest},
+      {"largest N, zeros", INT32_MAX, std::string(1, '\0')},
+      {"largest N, longest texts", INT32_MAX, longest},
+  };
+  for (const auto& c : cases) {
+    Stream stream{hitHeader(c.count), c.rest};
+    stream.end = 4 * kMaxCatalogueBytes;
+    EXPECT_FALSE(readCatalogue(stream.reader(), 0)) << c.what;
+    EXPECT_LE(stream.taken, kHeaderSize + kMaxCatalogueBytes + 2 * kReadPiece) << c.what;
+  }
+}
+
+// The bound holds every text the program looks up at the longest length; a
+// catalogue of four times as many such entries is refused.
+TEST(Catalogue, BoundKeepsTheLongestCatalogueThatCanBeUsed) {
+  auto longEntries = [](int n) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < n; ++i) {
+      std::string source(65533, 'a');
+      source.replace(0, 3, std::to_string(100 + i));  // distinct, ascending
+      entries.push_back({source, std::string(65533, 'b')});
+    }
+    return hitFile(entries);
+  };
+  const auto fits = readCatalogue(longEntries(49));
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->entries.size(), 49u);
+  EXPECT_FALSE(readCatalogue(longEntries(4 * 49)));
+}
+
+TEST(Catalogue, ReadErrorFails) {
+  const std::string file = hitFile({{"Pais", "Country"}});
+  struct Case { const char* what; std::int32_t count; std::size_t failAt; };
+  const Case cases[] = {
+      {"in the header", 1, 100},
+      {"in a text", 1, kHeaderSize + 10},
+      {"where N = -1 could end", -1, file.size()},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = file;
+    bytes.replace(0, kHeaderSize, hitHeader(c.count));
+    Stream stream{bytes, "", SIZE_MAX, c.failAt};
+    EXPECT_FALSE(readCatalogue(stream.reader(), 0)) << c.what;
+  }
+  Stream whole{file, "", SIZE_MAX, file.size()};  // the error only after the last entry
+  EXPECT_TRUE(readCatalogue(whole.reader(), 0));
 }
 
 TEST(Catalogue, FindsEveryTextInUnsignedByteOrder) {

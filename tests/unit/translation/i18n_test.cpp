@@ -181,31 +181,43 @@ TEST_F(I18n, FailedEnvironmentLoadKeepsTheCatalogue) {
   EXPECT_EQ(I18N("Jugador"), "Jugador (es)");
 }
 
-// A file far larger than any catalogue is a failed load, whatever it holds.
-// Bytes after the entries that the count announces are ignored, so only the
-// size can refuse these files; the 1 TB one is sparse.
-TEST_F(I18n, AFileLargerThanAnyCatalogueIsAFailedLoad) {
+// A catalogue is read up to the end of its entries, so what follows them,
+// however large, does not matter; a file is refused only by its bytes. The
+// large files here are sparse: zeros, which read as entries that keep no text.
+TEST_F(I18n, AHugeFileLoadsOrFailsByItsBytes) {
   putCatalogue("sp_SP", kSpanish);
   const std::filesystem::path basque = m_folder.path() / "i18n" / "eu_EU.hit";
-  struct Case { const char* what; std::uintmax_t size; bool loads; };
+  const std::string entry = textRecord("Jugador") + textRecord("Jokalaria");
+  constexpr std::uintmax_t k17Mb = std::uintmax_t{17} << 20;
+  constexpr std::uintmax_t k1Tb = std::uintmax_t{1} << 40;
+  struct Case { const char* what; std::string start; std::uintmax_t size; bool loads; };
   const Case cases[] = {
-      {"16 MB", std::uintmax_t{16} << 20, true},
-      {"one byte more", (std::uintmax_t{16} << 20) + 1, false},
-      {"1 TB", std::uintmax_t{1} << 40, false},
+      {"an entry, then 17 MB of zeros", hitHeader(1) + entry, k17Mb, true},
+      {"an entry, then zeros up to 1 TB", hitHeader(1) + entry, k1Tb, true},
+      {"1 TB of zeros: no signature", "", k1Tb, false},
+      {"N = -1, then zeros up to 1 TB: entries without end", hitHeader(-1) + entry, k1Tb, false},
+      {"N = -1, then 17 MB of zeros", hitHeader(-1) + entry, k17Mb, false},
+      {"the largest N, then zeros up to 1 TB", hitHeader(INT32_MAX) + entry, k1Tb, false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(SETLANGUAGE("sp_SP"));
-    putCatalogue("eu_EU", hitFile({{"Jugador", "Jokalaria"}}));
+    putCatalogue("eu_EU", c.start);
     std::filesystem::resize_file(basque, c.size);
     EXPECT_EQ(SETLANGUAGE("eu_EU"), c.loads) << c.what;
     EXPECT_EQ(I18N("Jugador"), c.loads ? "Jokalaria" : "Jugador (es)") << c.what;
   }
 
-  // The same file named by the environment before start-up.
+  // Named by the environment before start-up: the same rules.
   ASSERT_TRUE(SETLANGUAGE("sp_SP"));
+  putCatalogue("eu_EU", hitHeader(-1) + entry);
+  std::filesystem::resize_file(basque, k1Tb);
   ScopedEnv lang("LANG", "eu_EU");
   loadEnvironmentLanguage();
   EXPECT_EQ(I18N("Jugador"), "Jugador (es)");
+  putCatalogue("eu_EU", hitHeader(1) + entry);
+  std::filesystem::resize_file(basque, k1Tb);
+  loadEnvironmentLanguage();
+  EXPECT_EQ(I18N("Jugador"), "Jokalaria");
 }
 
 }  // namespace

@@ -136,6 +136,13 @@ TEST_P(ShippedCatalogue, TranslatesEveryProgramTextWithUniqueAccessKeys) {
   ASSERT_TRUE(SETLANGUAGE(code));
   for (const auto& t : programTexts()) EXPECT_EQ(I18N(t.text), translations[t.text]) << t.text;
   EXPECT_EQ(I18N(" - Torneos contabilizados").front(), ' ');
+
+  // Whatever follows the entries is not read: 17 MB of zeros (sparse) after them.
+  const auto hit = folder.path() / "i18n" / (code + ".hit");
+  std::filesystem::resize_file(hit, std::filesystem::file_size(hit) + (std::uintmax_t{17} << 20));
+  SETLANGUAGE("en_US");
+  ASSERT_TRUE(SETLANGUAGE(code));
+  for (const auto& t : programTexts()) EXPECT_EQ(I18N(t.text), translations[t.text]) << t.text;
   SETLANGUAGE("en_US");
 }
 
