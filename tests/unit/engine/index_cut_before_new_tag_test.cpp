@@ -74,5 +74,25 @@ TEST_F(IndexCutBeforeANewTag, AfterAReadMetTheCutTheNewTagIsRefused) {
   EXPECT_EQ(m_dir.entries(), entries) << "a temporary file was left";
 }
 
+// No read met the cut before the new tag's file copies the old pages.
+TEST_F(IndexCutBeforeANewTag, CutUnreadTheNewTagIsRefusedWithTheIndexError) {
+  struct When {
+    const char* what;
+    bool inKey;  // cut by the new tag's key function, at its first call
+  };
+  for (const When& when : {When{"before the call", false}, When{"while the keys are read", true}}) {
+    SCOPED_TRACE(when.what);
+    openWithTags();
+    const std::vector<std::string> entries = m_dir.entries();
+    const std::string left = readFile(cdx()).substr(0, 2048);
+    // What is left ends inside the first tag's header, before every tag's pages.
+    if (!when.inKey) cut(2048);
+    const std::string error = when.inKey ? addTag([this] { cut(2048); }) : addTag();
+    EXPECT_EQ(error, indexError());
+    EXPECT_TRUE(readFile(cdx()) == left) << "the index file was replaced";
+    EXPECT_EQ(m_dir.entries(), entries) << "a temporary file was left";
+  }
+}
+
 }  // namespace
 }  // namespace quorvat::testing
