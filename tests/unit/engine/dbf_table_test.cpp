@@ -187,6 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"zero record length", 1012, [](std::string& b) { setLe16(b, 10, 0); }},
         Damage{"record length not the sum of the fields", 1012,
                [](std::string& b) { setLe16(b, 10, 70); }},
+        // One byte more per record than the fields hold, with one record
+        // fewer so that the file is long enough for the records it claims.
+        Damage{"record length longer than the fields", 1012,
+               [](std::string& b) {
+                 setLe16(b, 10, static_cast<unsigned char>(b[10]) + 256 * static_cast<unsigned char>(b[11]) + 1);
+                 b[4] = 19;
+               }},
         Damage{"descriptor past the header", 1012,
                [](std::string& b) { setLe16(b, 8, 32 + 32 * 3); }},
         Damage{"no terminator", 1012, [](std::string& b) { b[32 + 32 * 9] = 'X'; }},

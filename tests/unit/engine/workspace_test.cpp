@@ -271,15 +271,34 @@ TEST_F(Workspace, LocateAndContinueVisitHitsInTheOrder) {
   createPlayersTags();
   const FieldRef jug("listaelo", "JUG"), pais("listaelo", "PAIS");
   auto hasEz = [jug] { return jug.text().find("ez") != std::string::npos; };
-  for (const char* tag : {"ELO", ""}) {
-    SCOPED_TRACE(tag);
-    ORDSETFOCUS(tag);
-    DBSETFILTER([pais] { return pais.text() != "ESP"; });
-    auto keep = [](const quorvat::DemoPlayer& p) {
-      return !p.deleted && p.country != "ESP" && p.name.find("ez") != std::string::npos;
+  // Hidden deleted records are passed over with a filter or without one.
+  struct Case {
+    const char* tag;
+    bool filter;
+    bool hideDeleted;
+  };
+  const Case cases[] = {{"ELO", true, true},  {"", true, true},      {"ELO", false, true},
+                        {"", false, true},    {"ELO", false, false}, {"", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + (c.filter ? " filtered" : "") + (c.hideDeleted ? " hiding deleted" : ""));
+    SETDELETED(c.hideDeleted);
+    ORDSETFOCUS(c.tag);
+    if (c.filter) DBSETFILTER([pais] { return pais.text() != "ESP"; });
+    auto keep = [&c](const quorvat::DemoPlayer& p) {
+      return !(c.hideDeleted && p.deleted) && !(c.filter && p.country == "ESP") &&
+             p.name.find("ez") != std::string::npos;
     };
-    const auto hits = *tag ? oracle(byRating, keep) : oracle([](auto&, auto&) { return false; }, keep);
+    auto keepDeletedToo = [&c](const quorvat::DemoPlayer& p) {
+      return !(c.filter && p.country == "ESP") && p.name.find("ez") != std::string::npos;
+    };
+    const auto ordered = [&](auto k) {
+      return *c.tag ? oracle(byRating, k) : oracle([](auto&, auto&) { return false; }, k);
+    };
+    const auto hits = ordered(keep);
     ASSERT_GT(hits.size(), 2u);
+    if (c.hideDeleted) {
+      ASSERT_NE(ordered(keepDeletedToo), hits) << "no deleted record to pass over";
+    }
     DBGOBOTTOM();
     DBLOCATE(hasEz);  // from the top, whatever the current record
     std::vector<std::uint32_t> seen;
