@@ -159,7 +159,7 @@ class CaptionsTest : public QObject {
     buildShippedCatalogue(m_folder.path(), "en_EN");
     buildShippedCatalogue(m_folder.path(), "eu_EU");
     std::filesystem::create_directories(m_folder.path() / "windows");
-    setenv("WINDIR", (m_folder.path() / "windows").c_str(), 1);
+    qputenv("WINDIR", QByteArray::fromStdString((m_folder.path() / "windows").string()));
     std::filesystem::current_path(m_folder.path());
   }
   void init() {

@@ -58,7 +58,7 @@ class LanguageWindowTest : public QObject {
     writePlayersTable(m_folder.path(), samplePlayers());
     for (const auto& [code, title] : kTitles) writeCatalogue(m_folder.path(), code, {{kEditionTitle, title}});
     std::filesystem::create_directories(m_folder.path() / "windows");
-    setenv("WINDIR", (m_folder.path() / "windows").c_str(), 1);
+    qputenv("WINDIR", QByteArray::fromStdString((m_folder.path() / "windows").string()));
     std::filesystem::current_path(m_folder.path());
   }
   void cleanupTestCase() { std::filesystem::current_path(m_startFolder); }

@@ -17,6 +17,7 @@
 #include "engine/text.h"
 #include "engine/workspace.h"
 #include "app/procedures.h"
+#include "support/environment.h"
 #include "support/temp_folder.h"
 
 namespace quorvat::testing {
@@ -37,7 +38,7 @@ inline void writePlayersTable(const std::filesystem::path& folder, const std::ve
 inline void openPlayers(const std::filesystem::path& folder) {
   if (std::filesystem::current_path() != folder) throw std::runtime_error("open the players from their folder");
   std::filesystem::create_directories(folder / "windows");
-  setenv("WINDIR", (folder / "windows").c_str(), 1);
+  setEnvironment("WINDIR", (folder / "windows").string());
   engine::SETDELETED(true);
   ABRIRFICHEROS();
 }
