@@ -90,8 +90,11 @@ std::unique_ptr<CdxIndex> WorkArea::openIndexFile(const std::string& host, const
 
 void WorkArea::openProductionIndex(bool readOnly) {
   const std::string display = withoutExtension(m_tablePath) + ".cdx";
-  if (!platform::fileExists(display)) return;
   const std::string host = platform::hostPath(display);
+  // Builds of this index killed midway left their temporary files; with the
+  // table held exclusively no other process can be writing them now.
+  if (m_table->exclusive()) removeIndexLeftovers(host);
+  if (!platform::fileExists(display)) return;
   IndexFile f{host, display, openIndexFile(host, display, !readOnly)};
   m_indexes.insert(m_indexes.begin(), std::move(f));
   m_hasProduction = true;

@@ -518,6 +518,26 @@ TEST_F(Workspace, BuildingTheIndexRemovesLeftoversOfKilledBuildsOfThatIndexOnly)
   for (const auto& name : leftovers) EXPECT_TRUE(std::filesystem::exists(m_dir.file(name))) << name;
 }
 
+// Once the index file is there no build follows to remove what a killed
+// build left: opening the table for exclusive use removes it, for that
+// table's index only; a shared open leaves it, as another copy may be
+// writing it.
+TEST_F(Workspace, AnExclusiveOpenRemovesLeftoversOfItsIndexOnly) {
+  open(20, 0);
+  createPlayersTags();
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    DBCLOSEALL();
+    for (const auto& name : kLeftovers) writeFile(m_dir.file(name), std::string(4096, 'x'));
+    for (const auto& name : kNotLeftovers) writeFile(m_dir.file(name), "keep");
+    DBUSEAREA(true, "DBFCDX", base(), "listaelo", shared);
+    for (const auto& name : kLeftovers) EXPECT_EQ(std::filesystem::exists(m_dir.file(name)), shared) << name;
+    for (const auto& name : kNotLeftovers) EXPECT_EQ(readFile(m_dir.file(name)), "keep") << name;
+    ORDLISTADD(base());
+    EXPECT_EQ(ORDKEYCOUNT(), 20u);  // the index itself is untouched
+  }
+}
+
 namespace {
 // The names in the folder that start as a temporary file of the players index.
 std::vector<std::string> temporaryIndexes(const quorvat::testing::TempFolder& dir) {
