@@ -35,7 +35,7 @@ choose_spanish() {
 # waits, the entry is in the log and the table is closed: no lock is held on
 # it any more.
 expect_program_error() {
-  local folder=$1 text=$2 name=$3 stop code
+  local folder=$1 text=$2 name=$3 stop
   rm -f "$program_dir/ErrorLog.htm"
   (cd "$folder" && exec "$QUORVAT") >"$WORK/program.log" 2>&1 &
   APP_PID=$!
@@ -45,8 +45,8 @@ expect_program_error() {
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text' while the box waits"
   flock --nonblock --exclusive "$folder/fidejl06.dbf" true || fail "$name: the table is still locked while the box waits"
   keys "$stop" Return
-  code=$(wait_exit)
-  [ "$code" = 0 ] || fail "$name: exit code $code"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$name: exit code $EXIT_CODE"
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
 }
 
@@ -86,7 +86,8 @@ menu "$list" alt+l h
 wait_until page_complete || fail "no EloFIDE.htm after the kill"
 diff <(page_rows) <(expected_rows name) >/dev/null || fail "the index built after the kill gives other rows"
 close_window "$list"
-[ "$(wait_exit)" = 0 ] || fail "exit code after the kill"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code after the kill: $EXIT_CODE"
 table_intact "$data/fidejl06.dbf" || fail "the table changed beyond its header"
 
 # 2. A read-only table (no write permission) ends with the open error.
@@ -102,7 +103,7 @@ cmp -s "$WORK/pristine.dbf" "$ro/fidejl06.dbf" || fail "the read-only table chan
 #    reads the games order and its players) ends with that file's error in
 #    the stop box and the log, and exit code 0.
 cut_while_open() {
-  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop="" code
+  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop=""
   mkdir -p "$folder"
   cp "$WORK/pristine.dbf" "$folder/fidejl06.dbf"
   cp "$data/fidejl06.cdx" "$folder/fidejl06.cdx"
@@ -124,8 +125,8 @@ cut_while_open() {
   [ -n "$stop" ] || fail "$name: no 'Program Error' box"
   screenshot "$stop" "$name"
   keys "$stop" Return
-  code=$(wait_exit)
-  [ "$code" = 0 ] || fail "$name: exit code $code"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$name: exit code $EXIT_CODE"
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
 }
 cut_while_open fidejl06.dbf 'Error DBFCDX/1010  Read error: .\fidejl06.dbf' cut-table
