@@ -57,7 +57,9 @@ bool SETDELETED();
 // ".dbf" is added when it has no extension. Exclusive unless `shared`,
 // read-write unless `readOnly`. The production index (same folder and base
 // name, ".cdx") is opened too; no tag controls; the first visible record is
-// current. A table held by another process sets NETERR() and leaves the new
+// current. Opened exclusively, the temporary files that killed builds of its
+// production index left are removed first (removeIndexLeftovers in
+// cdx_index.h). A table held by another process sets NETERR() and leaves the new
 // area selected and empty. Other failures throw DBFCDX/1001 (table) or 1003
 // (index), naming the file with the system's error number; a damaged index
 // throws DBFCDX/1012.
