@@ -67,12 +67,16 @@ void ABRIRFICHEROS() {
     engine::ORDLISTCLEAR();
     engine::ORDLISTADD(players);
   } else {
+    // The index file appears once, with its three tags: a build stopped on
+    // the way leaves none, and the next start builds it again.
+    engine::IndexBuild build;
     engine::ORDCONDSET(engine::RECNO());
     engine::ORDCREATE("", "Jug", "upper(listaelo->Jug)", players::keyJug);
     engine::ORDCONDSET(engine::RECNO());
     engine::ORDCREATE("", "ELO", "5000-listaelo->Elo", players::keyElo);
     engine::ORDCONDSET(engine::RECNO());
     engine::ORDCREATE("", "NPar", "500-listaelo->NPar", players::keyNPar);
+    build.publish();
   }
 
   {

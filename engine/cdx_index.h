@@ -117,10 +117,19 @@ class CdxIndex {
 // order of the wrong size or with a place past the keys), a record above
 // highestRecord, a key length outside 1..240, an empty name or a key
 // expression longer than 510 bytes.
+// With `keptAs`, nothing at `path` changes: the file is left whole under its
+// temporary name (`path` + ".tmp" + digits + "_" + digits), not yet flushed,
+// and that name is stored in *keptAs; the caller puts it in place with
+// publishIndexFile or removes it. `existing` may be such a file.
 void writeIndexWithTag(const std::string& path, const std::string& displayName,
                        const CdxIndex* existing, std::string_view name,
                        std::string_view keyExpr, const SortedKeys& keys,
-                       std::uint32_t highestRecord);
+                       std::uint32_t highestRecord, std::string* keptAs = nullptr);
+
+// Flushes a file that writeIndexWithTag kept under its temporary name and
+// renames it over `path`. Throws DBFCDX/1006 "Create error" naming
+// `displayName` when that fails; the temporary file then stays.
+void publishIndexFile(const std::string& temporary, const std::string& path, const std::string& displayName);
 
 // Removes the temporary files that writeIndexWithTag leaves for `path` when
 // the process is killed while it writes: the names `path` + ".tmp" + digits

@@ -11,7 +11,9 @@
 //   H+1024 the new tag's leaves, then its interior levels, the root last
 // The bytes go to a temporary file in the same folder, the tag's pages as
 // they are built (the two headers last, once the roots are known); the file
-// is flushed to disk and then renamed over the old name.
+// is flushed to disk and then renamed over the old name, or left under its
+// temporary name for a caller that adds more tags before it puts the file in
+// place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -81,7 +83,27 @@ class MappedBuffer {
   void* m_data;
 };
 
-// A file being written under a temporary name; removed unless committed.
+[[noreturn]] void createError(const std::string& displayName, int error) {
+  throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName,
+                     platform::dosError(error));
+}
+
+// Renames a file written and flushed under a temporary name over `target`,
+// then makes the rename itself durable (a failure of that last step loses
+// nothing written).
+void renameIntoPlace(const std::string& from, const std::string& target, const std::string& displayName) {
+  if (::rename(from.c_str(), target.c_str()) != 0) createError(displayName, errno);
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// A file being written under a temporary name; removed unless committed or
+// kept.
 class TempFile {
  public:
   TempFile(const std::string& target, const std::string& displayName)
@@ -129,28 +151,29 @@ class TempFile {
     }
   }
 
+  // Flushed to disk and renamed over the target.
   void commit() {
     if (::fsync(m_fd) != 0) fail();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) fail();
-    if (::rename(m_path.c_str(), m_target.c_str()) != 0) fail();
+    close();
+    renameIntoPlace(m_path, m_target, m_displayName);
     m_committed = true;
-    // Make the rename itself durable; a failure here loses nothing written.
-    const auto slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+  }
+
+  // Left under its temporary name, whole but not yet flushed; returns that name.
+  std::string keep() {
+    close();
+    m_committed = true;
+    return m_path;
   }
 
  private:
-  [[noreturn]] void fail(int error = errno) {
-    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", m_displayName,
-                       platform::dosError(error));
+  void close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) fail();
   }
+
+  [[noreturn]] void fail(int error = errno) { createError(m_displayName, error); }
 
   std::string m_target;
   std::string m_displayName;
@@ -194,7 +217,7 @@ void removeIndexLeftovers(const std::string& path) {
 
 void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
                        std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
-                       std::uint32_t highestRecord) {
+                       std::uint32_t highestRecord, std::string* keptAs) {
   if (keys.keyLength < 1 || keys.keyLength > kMaxKeyLength)
     throw std::invalid_argument("writeIndexWithTag: key length out of range");
   if (keys.keys.size() != keys.records.size() * keys.keyLength)
@@ -312,7 +335,22 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   out.writeAt(0, headerBytes(dh));
   // Old tags copied from a file cut short meanwhile would be zeros.
   if (existing) existing->checkReadable();
-  out.commit();
+  if (keptAs)
+    *keptAs = out.keep();
+  else
+    out.commit();
+}
+
+void publishIndexFile(const std::string& temporary, const std::string& path, const std::string& displayName) {
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) createError(displayName, errno);
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    createError(displayName, error);
+  }
+  ::close(fd);
+  renameIntoPlace(temporary, path, displayName);
 }
 
 }  // namespace quorvat::engine

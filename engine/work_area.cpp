@@ -2,6 +2,8 @@
 // work_area_counts.cpp).
 #include "engine/work_area.h"
 
+#include <unistd.h>
+
 #include "engine/work_area_internal.h"
 
 namespace quorvat::engine {
@@ -9,10 +11,20 @@ namespace quorvat::engine {
 using detail::PositionGuard;
 using detail::resizeFresh;
 
-WorkArea::WorkArea(std::unique_ptr<DbfTable> table, std::string alias, std::string tablePath)
-    : m_table(std::move(table)), m_alias(std::move(alias)), m_tablePath(std::move(tablePath)) {}
+namespace {
+std::uint64_t g_areasOpened = 0;
+}  // namespace
 
-WorkArea::~WorkArea() = default;
+WorkArea::WorkArea(std::unique_ptr<DbfTable> table, std::string alias, std::string tablePath)
+    : m_table(std::move(table)),
+      m_serial(++g_areasOpened),
+      m_alias(std::move(alias)),
+      m_tablePath(std::move(tablePath)) {}
+
+WorkArea::~WorkArea() {
+  // A build that never published: its file goes with the area.
+  if (const IndexFile* f = pendingProduction()) ::unlink(f->pending.c_str());
+}
 
 
 // ---- Positions ---------------------------------------------------------------

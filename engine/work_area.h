@@ -49,6 +49,17 @@ class WorkArea {
   void addIndex(std::string_view path);
   void createTag(std::string_view file, std::string_view tag, std::string_view keyText,
                  const KeyFunction& key);
+  // A build of a new production index (IndexBuild in workspace.h): from
+  // begin on, a production index that createTag makes because its file is
+  // missing, and every tag it adds to that index, stays in a file under a
+  // temporary name, read from there. publish puts that file in place and
+  // marks the table's header; abandon (or closing the area) removes it and
+  // leaves the area without it.
+  void beginIndexBuild() { m_building = true; }
+  void publishIndexBuild();
+  void abandonIndexBuild();
+  // Tells this area apart from any other opened before or after it.
+  std::uint64_t serial() const { return m_serial; }
   void setFocus(std::string_view tag);
   std::string focusName() const;
   int orderNumber() const;
@@ -88,7 +99,10 @@ class WorkArea {
     std::string hostPath;
     std::string displayName;
     std::unique_ptr<CdxIndex> index;
+    std::string pending = {};  // the temporary file it is read from while a build keeps it there
   };
+  // The production index, while a build keeps it under a temporary name.
+  IndexFile* pendingProduction();
 
   // The controlling order as positions.
   std::size_t orderSize() const;
@@ -118,6 +132,8 @@ class WorkArea {
   static KeyType keyTypeOf(const CdxTagInfo& tag, void* context);
 
   std::unique_ptr<DbfTable> m_table;
+  std::uint64_t m_serial;
+  bool m_building = false;  // a build of a new production index is open
   std::string m_alias;
   std::string m_tablePath;
   std::vector<IndexFile> m_indexes;  // m_indexes[0] is the production index when m_hasProduction

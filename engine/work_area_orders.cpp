@@ -90,8 +90,11 @@ std::unique_ptr<CdxIndex> WorkArea::openIndexFile(const std::string& host, const
 
 void WorkArea::openProductionIndex(bool readOnly) {
   const std::string display = withoutExtension(m_tablePath) + ".cdx";
-  if (!platform::fileExists(display)) return;
   const std::string host = platform::hostPath(display);
+  // Builds of this index killed midway left their temporary files; with the
+  // table held exclusively no other process can be writing them now.
+  if (m_table->exclusive()) removeIndexLeftovers(host);
+  if (!platform::fileExists(display)) return;
   IndexFile f{host, display, openIndexFile(host, display, !readOnly)};
   m_indexes.insert(m_indexes.begin(), std::move(f));
   m_hasProduction = true;
@@ -143,6 +146,10 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   for (std::size_t i = 0; i < m_indexes.size(); ++i)
     if (sameFile(m_indexes[i].hostPath, host)) slot = static_cast<int>(i);
   const bool creating = slot < 0 && !platform::fileExists(display);
+  // Within a build a new production index stays under its temporary name,
+  // and so does every tag added to it, until the build publishes it.
+  const std::string pending = slot >= 0 ? m_indexes[static_cast<std::size_t>(slot)].pending : std::string();
+  const bool aside = production && m_building && (creating || !pending.empty());
   // A new production index marks the table's header: with the table open
   // read-only that write is impossible, so nothing is written at all.
   if (creating && production && m_table->readOnly() && !(m_table->header().flags & kIndexFlag))
@@ -213,15 +220,23 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   sortKeyOrder(keys);
   // Copies killed while writing this index left their temporary files; with
   // the table held exclusively no other process can be writing them now.
-  if (m_table->exclusive()) removeIndexLeftovers(host);
+  // (The file of this area's own build is not one of them.)
+  if (m_table->exclusive() && pending.empty()) removeIndexLeftovers(host);
   CdxIndex* existing = slot >= 0 ? m_indexes[static_cast<std::size_t>(slot)].index.get() : nullptr;
-  writeIndexWithTag(host, display, existing, name, keyText, keys, count);
+  std::string kept;
+  writeIndexWithTag(host, display, existing, name, keyText, keys, count, aside ? &kept : nullptr);
   const KeyType type = keys.type;
   keys = SortedKeys{};
-  if (creating && production) m_table->markIndexed();
+  if (creating && production && !aside) m_table->markIndexed();
 
   m_createdKeyTypes[name] = type;
-  std::unique_ptr<CdxIndex> reopened = openIndexFile(host, display, false);
+  std::unique_ptr<CdxIndex> reopened;
+  try {
+    reopened = openIndexFile(aside ? kept : host, display, false);
+  } catch (...) {
+    if (aside) ::unlink(kept.c_str());
+    throw;
+  }
   setFocus("");  // drops the views into the old file's arrays
   if (existing) {
     // The old tags' pages are unchanged in the new file: their record orders
@@ -239,13 +254,44 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   }
   if (slot >= 0) {
     m_indexes[static_cast<std::size_t>(slot)].index = std::move(reopened);
+    m_indexes[static_cast<std::size_t>(slot)].pending = kept;
   } else {
-    IndexFile f{host, display, std::move(reopened)};
+    IndexFile f{host, display, std::move(reopened), kept};
     m_indexes.insert(production ? m_indexes.begin() : m_indexes.end(), std::move(f));
     if (production) m_hasProduction = true;
   }
+  // The build's file before this tag: the new one holds all of it.
+  if (!pending.empty()) ::unlink(pending.c_str());
   setFocus(name);
   goTop();
+}
+
+WorkArea::IndexFile* WorkArea::pendingProduction() {
+  if (!m_hasProduction || m_indexes.empty() || m_indexes.front().pending.empty()) return nullptr;
+  return &m_indexes.front();
+}
+
+void WorkArea::publishIndexBuild() {
+  if (IndexFile* f = pendingProduction()) {
+    // A failure here leaves the build open, for its end to remove the file.
+    publishIndexFile(f->pending, f->hostPath, f->displayName);
+    f->pending.clear();
+    m_building = false;
+    m_table->markIndexed();
+  }
+  m_building = false;
+}
+
+void WorkArea::abandonIndexBuild() {
+  m_building = false;
+  IndexFile* f = pendingProduction();
+  if (!f) return;
+  const std::string name = f->pending;
+  forgetIndex(f->index.get());
+  m_indexes.erase(m_indexes.begin());
+  m_hasProduction = false;
+  if (m_file > 0) --m_file;  // the controlling order's file moved up one place
+  ::unlink(name.c_str());
 }
 
 void WorkArea::setFocus(std::string_view tag) {

@@ -52,6 +52,13 @@ WorkArea& current(const char* operation) {
   return *a;
 }
 
+WorkArea* areaWithSerial(std::uint64_t serial) {
+  if (serial == 0) return nullptr;
+  for (const auto& a : ws().areas)
+    if (a && a->serial() == serial) return a.get();
+  return nullptr;
+}
+
 std::string baseName(std::string_view path) {
   const std::size_t slash = path.find_last_of("\\/:");
   std::string_view b = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -158,6 +165,22 @@ bool ORDCONDSET(std::uint32_t /*startRecord*/) {
 void ORDCREATE(std::string_view file, std::string_view tag, std::string_view keyText,
                KeyFunction key, bool /*unique*/) {
   current("ORDCREATE").createTag(file, tag, keyText, key);
+}
+
+IndexBuild::IndexBuild() {
+  if (WorkArea* a = areaAt(ws().selected)) {
+    a->beginIndexBuild();
+    m_area = a->serial();
+  }
+}
+
+IndexBuild::~IndexBuild() {
+  if (WorkArea* a = areaWithSerial(m_area)) a->abandonIndexBuild();
+}
+
+void IndexBuild::publish() {
+  if (WorkArea* a = areaWithSerial(m_area)) a->publishIndexBuild();
+  m_area = 0;
 }
 
 void ORDSETFOCUS(std::string_view tag) { current("ORDSETFOCUS").setFocus(tag); }

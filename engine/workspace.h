@@ -57,7 +57,9 @@ bool SETDELETED();
 // ".dbf" is added when it has no extension. Exclusive unless `shared`,
 // read-write unless `readOnly`. The production index (same folder and base
 // name, ".cdx") is opened too; no tag controls; the first visible record is
-// current. A table held by another process sets NETERR() and leaves the new
+// current. Opened exclusively, the temporary files that killed builds of its
+// production index left are removed first (removeIndexLeftovers in
+// cdx_index.h). A table held by another process sets NETERR() and leaves the new
 // area selected and empty. Other failures throw DBFCDX/1001 (table) or 1003
 // (index), naming the file with the system's error number; a damaged index
 // throws DBFCDX/1012.
@@ -84,11 +86,40 @@ void ORDLISTADD(std::string_view path);  // ".cdx" added; an open file is not re
 // refused quietly (returns false).
 bool ORDCONDSET(std::uint32_t startRecord);
 // Creates a tag in the production index (file "" ) or the named file, written
-// whole under a temporary name and renamed into place. The key's type and
-// length come from evaluating `key` on a blank record (text: its length, at
-// most 240; number: 8 bytes). The new tag controls; the area goes to the top.
+// whole under a temporary name and renamed into place (within an IndexBuild,
+// see below, a new production index stays under that name). The key's type
+// and length come from evaluating `key` on a blank record (text: its length,
+// at most 240; number: 8 bytes). The new tag controls; the area goes to the
+// top. Creating the production index file marks the table's header (at
+// publish() within a build).
 void ORDCREATE(std::string_view file, std::string_view tag, std::string_view keyText,
                KeyFunction key, bool unique = false);
+
+// A new production index built as one file, so that the index file never
+// appears with only some of its tags. While the build lasts, the production
+// index that ORDCREATE creates in the area selected when the build began
+// (because its file is missing), with every tag added to it, lives only in a
+// file under a temporary name in the table's folder; the area reads its tags
+// from there and each ORDCREATE otherwise behaves as without the build.
+// publish() flushes that file, renames it into place and then marks the
+// table's header. A build that ends without publish (an error on the way,
+// or the area closed meanwhile) removes the file and leaves the area without
+// that index. On an empty area, or with the production index file already
+// there, a build changes nothing. One build at a time per area.
+class IndexBuild {
+ public:
+  IndexBuild();
+  ~IndexBuild();
+  IndexBuild(const IndexBuild&) = delete;
+  IndexBuild& operator=(const IndexBuild&) = delete;
+  // Throws DBFCDX/1006 "Create error" naming the index file when it cannot
+  // be put in place (the build stays open, and its end removes the file),
+  // DBFCDX/1011 when the header cannot be marked.
+  void publish();
+
+ private:
+  std::uint64_t m_area = 0;  // serial of the area; 0 for none
+};
 // Selects a tag by name (first 10 characters, case ignored); an unknown name
 // selects record order without error. No move.
 void ORDSETFOCUS(std::string_view tag);

@@ -51,6 +51,6 @@ html_all "after the search"
 if window_now '^Information$' "" >/dev/null; then fail "an accepted hit still ended with 'not found'"; fi
 
 close_window "$list"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "english road: passed"

@@ -93,13 +93,16 @@ start_program() {
 
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# Waits for the program to end; prints its exit code.
+# Waits for the program to end and sets EXIT_CODE to its exit code. Call it
+# in the shell that started the program, never inside $(...): only that
+# shell can collect the program's exit status.
+EXIT_CODE=""
 wait_exit() {
-  local code=0
+  EXIT_CODE=""
   wait_until process_gone "$APP_PID" || fail "the program did not end"
-  wait "$APP_PID" || code=$?
+  EXIT_CODE=0
+  wait "$APP_PID" || EXIT_CODE=$?
   APP_PID=""
-  echo "$code"
 }
 
 # Prints the id of a visible window whose title matches the extended regular

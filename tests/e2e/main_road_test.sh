@@ -115,6 +115,6 @@ answer "$about" Return
 
 # Closing the list window ends the program with exit code 0.
 close_window "$list"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "main road: passed"

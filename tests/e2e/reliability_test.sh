@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Faults around the table: the program killed while it builds the index, a
 # read-only table, a table or index cut short while the list is open, a
-# read-only data folder, a full disk while the index is written. Each ends with the error the program names (or, after the kill, a
-# complete index on the next start) and leaves the table's bytes unchanged.
+# read-only data folder, a disk that fills up at each tag of the index. Each
+# ends with the error the program names (or, after the kill, a complete index
+# on the next start) and leaves the table's bytes unchanged.
 source "$(dirname "$0")/lib.sh"
 
 start_display || fail "no X display could be started"
@@ -35,7 +36,7 @@ choose_spanish() {
 # waits, the entry is in the log and the table is closed: no lock is held on
 # it any more.
 expect_program_error() {
-  local folder=$1 text=$2 name=$3 stop code
+  local folder=$1 text=$2 name=$3 stop
   rm -f "$program_dir/ErrorLog.htm"
   (cd "$folder" && exec "$QUORVAT") >"$WORK/program.log" 2>&1 &
   APP_PID=$!
@@ -45,13 +46,13 @@ expect_program_error() {
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text' while the box waits"
   flock --nonblock --exclusive "$folder/fidejl06.dbf" true || fail "$name: the table is still locked while the box waits"
   keys "$stop" Return
-  code=$(wait_exit)
-  [ "$code" = 0 ] || fail "$name: exit code $code"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$name: exit code $EXIT_CODE"
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
 }
 
-# 1. Killed while the index is written: no torn index is left to be trusted,
-#    and the next start builds a complete one.
+# 1. Killed while the index is written: no index is left with some of its
+#    tags only, and the next start builds a complete one or finds it.
 start_program
 choose_spanish
 for _ in $(seq 2000); do
@@ -62,31 +63,35 @@ done
 kill -9 "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
-if [ -f "$data/fidejl06.cdx" ]; then
-  echo "note: the kill came after the index was renamed into place"
-  rm -f "$data"/fidejl06.cdx.tmp*  # no build follows to remove them
-  rebuilt=""
-else
-  # What an earlier kill would have left too; the next build removes both,
-  # and nothing else.
-  echo torn >"$data/fidejl06.cdx.tmp1_0"
-  echo keep >"$data/fidejl06.cdx.notes"
-  rebuilt=yes
-fi
+[ -f "$data/fidejl06.cdx" ] && echo "note: the kill came after the index was renamed into place"
+# What an earlier kill would have left too; the next start removes it with
+# whatever this kill left, and nothing else.
+echo torn >"$data/fidejl06.cdx.tmp1_0"
+echo keep >"$data/fidejl06.cdx.notes"
 table_intact "$data/fidejl06.dbf" || fail "the kill changed the table"
 start_program
 choose_spanish
 list=$(find_window "$EDITION_TITLE" 675x310) || fail "no list window after the kill"
-if [ -n "$rebuilt" ]; then
-  ! ls "$data"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "the build after the kill left temporary indexes"
-  [ "$(cat "$data/fidejl06.cdx.notes")" = keep ] || fail "the build after the kill removed another file"
-  rm -f "$data/fidejl06.cdx.notes"
-fi
-menu "$list" alt+l h
-wait_until page_complete || fail "no EloFIDE.htm after the kill"
-diff <(page_rows) <(expected_rows name) >/dev/null || fail "the index built after the kill gives other rows"
+! ls "$data"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "the start after the kill left temporary indexes"
+[ "$(cat "$data/fidejl06.cdx.notes")" = keep ] || fail "the start after the kill removed another file"
+rm -f "$data/fidejl06.cdx.notes"
+# Every order of the index, built now or found, gives the rows of the table:
+# names, then a click on the rating header, then on the games header.
+check_order() {  # check_order ORDER
+  menu "$list" alt+l h
+  wait_until page_complete || fail "no EloFIDE.htm in $1 order after the kill"
+  diff <(page_rows) <(expected_rows "$1") >"$WORK/diff.txt" \
+    || { head "$WORK/diff.txt" >&2; fail "the index after the kill gives other rows in $1 order"; }
+  rm -f "$WORK/data/EloFIDE.htm"
+}
+check_order name
+click_at "$list" $((5 + 370 + 25)) "$LIST_HEADER_Y"
+check_order elo
+click_at "$list" $((5 + 420 + 30)) "$LIST_HEADER_Y"
+check_order games
 close_window "$list"
-[ "$(wait_exit)" = 0 ] || fail "exit code after the kill"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code after the kill: $EXIT_CODE"
 table_intact "$data/fidejl06.dbf" || fail "the table changed beyond its header"
 
 # 2. A read-only table (no write permission) ends with the open error.
@@ -102,7 +107,7 @@ cmp -s "$WORK/pristine.dbf" "$ro/fidejl06.dbf" || fail "the read-only table chan
 #    reads the games order and its players) ends with that file's error in
 #    the stop box and the log, and exit code 0.
 cut_while_open() {
-  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop="" code
+  local file=$1 text=$2 name=$3 folder="$WORK/$3" list stop=""
   mkdir -p "$folder"
   cp "$WORK/pristine.dbf" "$folder/fidejl06.dbf"
   cp "$data/fidejl06.cdx" "$folder/fidejl06.cdx"
@@ -111,8 +116,10 @@ cut_while_open() {
   APP_PID=$!
   choose_spanish
   list=$(find_window "$EDITION_TITLE" 675x310) || fail "$name: no list window"
+  # Clicks go to it once the window manager has placed and activated it.
+  list_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$list" ]; }
   xdotool windowactivate --sync "$list" >/dev/null 2>&1 || true
-  sleep 0.5
+  wait_until list_active || fail "$name: the list window is not the active one"
   truncate -s 4096 "$folder/$file"
   # A click that comes before the window takes input is lost: click again.
   local try
@@ -124,8 +131,8 @@ cut_while_open() {
   [ -n "$stop" ] || fail "$name: no 'Program Error' box"
   screenshot "$stop" "$name"
   keys "$stop" Return
-  code=$(wait_exit)
-  [ "$code" = 0 ] || fail "$name: exit code $code"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$name: exit code $EXIT_CODE"
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "$name: ErrorLog.htm lacks '$text'"
 }
 cut_while_open fidejl06.dbf 'Error DBFCDX/1010  Read error: .\fidejl06.dbf' cut-table
@@ -139,16 +146,37 @@ if mkdir -p "$WORK/rofs" && mount -t tmpfs -o size=64m tmpfs "$WORK/rofs" 2>/dev
   expect_program_error "$WORK/rofs" 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 5)' readonly-folder
   cmp -s "$WORK/pristine.dbf" "$WORK/rofs/fidejl06.dbf" || fail "the table on a read-only folder changed"
 
-  # A disk with room for the table and little more: the index cannot be written.
-  size=$(( $(stat -c %s "$WORK/pristine.dbf") / 1024 + 600 ))
-  mkdir -p "$WORK/full"
-  mount -t tmpfs -o size=${size}k tmpfs "$WORK/full"
-  MOUNTS+=("$WORK/full")
-  cp "$WORK/pristine.dbf" "$WORK/full/fidejl06.dbf"
-  expect_program_error "$WORK/full" 'Error DBFCDX/1006  Create error: .\fidejl06.cdx' full-disk
-  cmp -s "$WORK/pristine.dbf" "$WORK/full/fidejl06.dbf" || fail "the table on a full disk changed"
-  [ ! -f "$WORK/full/fidejl06.cdx" ] || fail "a torn index was left on the full disk"
-  ! ls "$WORK/full"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "a temporary index was left on the full disk"
+  # A disk with room for the table and a little more: the index cannot be
+  # written, whichever tag finds the disk full. Each tag is written as a
+  # new file beside the file of the tags before it, which stays until the new
+  # one is whole. A tag's header begins 512 bytes before its key text, at
+  # the size of the file of the tags before it.
+  tag_at() {
+    local at
+    at=$(grep -m 1 -obaF "$1" "$data/fidejl06.cdx" || true)
+    at=${at%%:*}
+    [ -n "$at" ] || fail "no tag with the key $1 in the index"
+    echo $((at - 512))
+  }
+  one=$(tag_at "5000-listaelo->Elo")  # the size of the file with Jug alone
+  two=$(tag_at "500-listaelo->NPar")  # and with Jug and ELO
+  table_k=$(( $(stat -c %s "$WORK/pristine.dbf") / 1024 ))
+  # Room beyond the table, in KB: less than the first file; the first file
+  # but not the second beside it; the first two but not the third beside the
+  # second.
+  for room in "first-tag:600" "second-tag:$(( (one + one / 2) / 1024 ))" \
+              "third-tag:$(( (one + two + (two - one) / 2) / 1024 ))"; do
+    name=full-disk-at-${room%%:*}
+    full="$WORK/$name"
+    mkdir -p "$full"
+    mount -t tmpfs -o size=$((table_k + ${room#*:}))k tmpfs "$full"
+    MOUNTS+=("$full")
+    cp "$WORK/pristine.dbf" "$full/fidejl06.dbf"
+    expect_program_error "$full" 'Error DBFCDX/1006  Create error: .\fidejl06.cdx' "$name"
+    cmp -s "$WORK/pristine.dbf" "$full/fidejl06.dbf" || fail "$name: the table changed"
+    [ ! -f "$full/fidejl06.cdx" ] || fail "$name: an index was left with some of its tags"
+    ! ls "$full"/fidejl06.cdx.tmp* >/dev/null 2>&1 || fail "$name: a temporary index was left"
+  done
 else
   echo "skipped: read-only folder and full disk (no tmpfs mount allowed here)"
 fi

@@ -14,8 +14,8 @@ rm -f "$program_dir/ErrorLog.htm"
 start_program
 lang=$(find_window "$EDITION_TITLE" 250x200) || fail "no language window"
 close_window "$lang"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "closing the language window: exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "closing the language window: exit code $EXIT_CODE"
 [ ! -f "$WORK/data/fidejl06.cdx" ] || fail "closing the language window built the index"
 
 # 2. First start builds the index and marks the table; the second reuses it.
@@ -32,8 +32,8 @@ after=$(od -An -tx1 -j28 -N1 "$WORK/data/fidejl06.dbf" | tr -d ' ')
 { cmp -l "$WORK/table-before.dbf" "$WORK/data/fidejl06.dbf" || true; } | awk '$1 != 2 && $1 != 3 && $1 != 4 && $1 != 29 {bad=1} END {exit bad}' \
   || fail "the table changed beyond its header's date and index flag"
 close_window "$list"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "first start: exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "first start: exit code $EXIT_CODE"
 
 index_sum=$(md5sum <"$WORK/data/fidejl06.cdx")
 table_sum=$(md5sum <"$WORK/data/fidejl06.dbf")
@@ -64,8 +64,8 @@ wait "$second" || code2=$?
 grep -q "Workarea not in use" "$program_dir/ErrorLog.htm" || fail "ErrorLog.htm has no 'Workarea not in use' entry"
 
 close_window "$list"
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "second start: exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "second start: exit code $EXIT_CODE"
 [ "$(md5sum <"$WORK/data/fidejl06.cdx")" = "$index_sum" ] || fail "the second start changed the index"
 [ "$(md5sum <"$WORK/data/fidejl06.dbf")" = "$table_sum" ] || fail "the second start changed the table"
 
@@ -77,8 +77,8 @@ keys "$lang" Tab space
 stop=$(find_window "Program Error" "") || fail "no 'Program Error' box for a missing table"
 screenshot "$stop" missing-table-error
 keys "$stop" Return
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "missing table: exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "missing table: exit code $EXIT_CODE"
 grep -qF 'Error DBFCDX/1001  Open error: .\fidejl06.dbf (DOS Error 2)' "$program_dir/ErrorLog.htm" \
   || fail "ErrorLog.htm lacks the open error"
 rm -f "$program_dir/ErrorLog.htm"
@@ -90,8 +90,8 @@ lang=$(find_window "$EDITION_TITLE" 250x200) || fail "no language window (missin
 keys "$lang" Tab space
 stop=$(find_window "Program Error" "") || fail "no 'Program Error' box for a missing folder"
 keys "$stop" Return
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "missing folder: exit code $code"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "missing folder: exit code $EXIT_CODE"
 grep -qF "Error DBFCDX/1001  Open error: $WORK/nowhere\\fidejl06.dbf (DOS Error 3)" "$program_dir/ErrorLog.htm" \
   || fail "ErrorLog.htm lacks the path-not-found error"
 rm -f "$program_dir/ErrorLog.htm" "$WINDIR/qz.ini"

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "generator/demo_players.h"
 #include "engine/cdx_index.h"
@@ -17,6 +20,7 @@
 #include "engine/workspace.h"
 #include "app/procedures.h"
 #include "platform/runtime_error.h"
+#include "support/file_size_limit.h"
 #include "toolkit/box_seam.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +86,13 @@ class OpenFiles : public ::testing::Test {
       return e.text();
     }
     return "";
+  }
+  // The names in the data folder, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   fs::path m_old, m_dir;
 };
@@ -153,6 +164,43 @@ TEST_F(OpenFiles, AHeaderThatCarriesTheMarkIsNotWrittenAgain) {
   EXPECT_TRUE(fs::exists("fidejl06.cdx"));
   CERRARFICHEROS();
   EXPECT_EQ(readFile("fidejl06.dbf"), before);
+}
+
+// A build that stops between two tags (here at the file size limit: the
+// files of the tags before fit, the next one does not) leaves no index file,
+// no temporary file and the table as it was; the next start builds the whole
+// index.
+TEST_F(OpenFiles, ABuildStoppedBetweenTagsLeavesNoIndexAndTheTableAsItWas) {
+  const std::string pristine = readFile("fidejl06.dbf");
+  ABRIRFICHEROS();
+  CERRARFICHEROS();
+  const std::string whole = readFile("fidejl06.cdx");
+  // Each tag is written after the file of the tags before it: its header's
+  // offset is that file's size.
+  std::map<std::string, std::uint32_t> headerAt;
+  const auto index = engine::CdxIndex::fromBytes(whole, "x");
+  for (const auto& t : index->tags()) headerAt[t.name] = t.headerOffset;
+  ASSERT_EQ(headerAt.size(), 3u);
+  for (const std::string next : {"ELO", "NPAR"}) {
+    SCOPED_TRACE("the build stops at " + next);
+    fs::remove("fidejl06.cdx");
+    std::ofstream("fidejl06.dbf", std::ios::binary) << pristine;
+    std::string error;
+    {
+      // Room for the file before the tag, not for the tag's own header.
+      const quorvat::testing::FileSizeLimit limit(headerAt[next] + 512);
+      error = openError();
+    }
+    EXPECT_EQ(error.rfind("Error DBFCDX/1006  Create error: .\\fidejl06.cdx", 0), 0u) << error;
+    CERRARFICHEROS();
+    EXPECT_FALSE(fs::exists("fidejl06.cdx"));
+    EXPECT_TRUE(readFile("fidejl06.dbf") == pristine) << "the table changed";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fidejl06.dbf", "windows"}));
+  }
+  ABRIRFICHEROS();
+  EXPECT_TRUE(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
+  CERRARFICHEROS();
+  EXPECT_EQ(readFile("fidejl06.cdx"), whole);
 }
 
 TEST_F(OpenFiles, AnIndexWithoutTheNameTagLeavesRecordOrder) {

@@ -1,7 +1,5 @@
 // Adding tags to an index file one at a time, and writes that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "engine/cdx_page.h"
 #include "engine/text.h"
 #include "platform/runtime_error.h"
+#include "support/file_size_limit.h"
 #include "tests/unit/engine/cdx_test_support.h"
 
 namespace quorvat::engine {
@@ -254,21 +253,16 @@ TEST(CdxWrite, FailedWriteLeavesOldIndexAndNoTemporaryFile) {
   const std::string before = testing::readFile(path);
   auto index = CdxIndex::open(path, "FIDEJL06.CDX");
 
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = before.size() + 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const Pairs big = names(20000);
-  expectCreateError(
-      [&] {
-        writeIndexWithTag(path, "C:\\DATOS\\FIDEJL06.CDX", index.get(), "ELO", "upper(listaelo->Jug)",
-                          testing::toKeys(big, 33, KeyType::Character), 20000);
-      },
-      "C:\\DATOS\\FIDEJL06.CDX");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
+  {
+    const quorvat::testing::FileSizeLimit limit(before.size() + 4096);
+    expectCreateError(
+        [&] {
+          writeIndexWithTag(path, "C:\\DATOS\\FIDEJL06.CDX", index.get(), "ELO", "upper(listaelo->Jug)",
+                            testing::toKeys(big, 33, KeyType::Character), 20000);
+        },
+        "C:\\DATOS\\FIDEJL06.CDX");
+  }
 
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"fidejl06.cdx"});
   EXPECT_EQ(testing::readFile(path), before);
