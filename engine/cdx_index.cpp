@@ -65,8 +65,11 @@ class FileBytes {
     return true;
   }
   std::string_view view() const { return m_view; }
-  // True once a read met a part of the file that another program cut off.
+  // True once a read met a page of the file that another program cut off.
   bool lost() const { return m_map.lost(); }
+  // Whether the file still holds every byte mapped (see MappedFile::whole);
+  // bytes held in memory always are.
+  bool whole() const { return m_map.whole(); }
 
  private:
   std::string m_owned;
@@ -83,6 +86,7 @@ class CdxFile final : public CdxIndex {
       readDirectory();
       return 0;
     });
+    checkReadable();
     for (const CdxTagInfo& t : m_tags)
       m_types.push_back(keyTypeOf ? keyTypeOf(t, context) : defaultKeyType(t));
     m_trees.resize(m_tags.size());
@@ -114,7 +118,7 @@ class CdxFile final : public CdxIndex {
   std::string_view fileBytes() const override { return m_bytes->view(); }
 
   void checkReadable() const override {
-    if (m_bytes->lost()) throw corruption(m_displayName);
+    if (!m_bytes->whole()) throw corruption(m_displayName);
   }
 
   std::vector<int> takeRecordsOf(CdxIndex& earlier) override {
@@ -150,18 +154,24 @@ class CdxFile final : public CdxIndex {
 
   const TagTree& tree(int tag) {
     const std::size_t i = checked(tag);
-    if (!m_trees[i])
-      m_trees[i] = guarded([&] { return walkTree(file(), m_roots[i], m_tags[i].keyLength, fillOf(m_types[i])); });
+    if (!m_trees[i]) {
+      TagTree walked = guarded([&] { return walkTree(file(), m_roots[i], m_tags[i].keyLength, fillOf(m_types[i])); });
+      // The walk read every leaf of the tag: the file must still hold them.
+      checkReadable();
+      m_trees[i] = std::move(walked);
+    }
     return *m_trees[i];
   }
 
-  // Runs a reading of the file's pages: a page that lies, or bytes that
+  // Runs a reading of the file's pages: a page that lies, or a page that
   // another program cut off the file meanwhile, is the corruption error.
+  // (Bytes cut from the last page that is left read as zeros without a
+  // fault: checkReadable, where a reading ends, finds those.)
   template <class Read>
   auto guarded(Read read) const -> decltype(read()) {
     try {
       auto result = read();
-      checkReadable();
+      if (m_bytes->lost()) throw corruption(m_displayName);
       return result;
     } catch (const PageError&) {
       throw corruption(m_displayName);

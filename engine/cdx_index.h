@@ -91,8 +91,11 @@ class CdxIndex {
 
   // Bytes of the whole file, for writing a copy with one more tag.
   virtual std::string_view fileBytes() const = 0;
-  // Throws DBFCDX/1012 when another program has shortened the file under the
-  // map and a read has met the missing part (it read zeros there).
+  // Throws DBFCDX/1012 when another program has shortened the file since it
+  // was opened (a read of the missing part read zeros there). One system
+  // call: made where a reading of many pages ends (the open, a tag's first
+  // reading), not for each page. Seeks check only for pages that are gone;
+  // the check where the event ends finds the rest.
   virtual void checkReadable() const = 0;
 
   // Takes over the record orders `earlier` has already read, for the tags

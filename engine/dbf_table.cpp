@@ -55,7 +55,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& hostPath, const std:
     openError(displayName, platform::dosError(errno));
   t->m_header = decodeDbfHeader(std::string_view(t->m_map.data() ? t->m_map.data() : "", t->m_map.size()),
                                 size, displayName);
-  t->checkReadable();
+  t->m_map.setUsedLength(t->m_header.headerLength +
+                         static_cast<std::size_t>(t->m_header.recordCount) * t->m_header.recordLength);
+  t->checkWhole();
   t->m_blank.assign(t->m_header.recordLength, ' ');
   return t;
 }
@@ -90,6 +92,8 @@ void DbfTable::markIndexed() {
   block[2] = static_cast<char>(local.tm_mday);
   for (int i = 4; i < 28; ++i) block[i - 1] = m_map.data()[i];
   block[27] = static_cast<char>(m_header.flags | kIndexFlag);
+  // Header bytes read from a file cut short would be zeros, written back.
+  checkWhole();
   if (m_readOnly || ::pwrite(m_fd, block, sizeof block, 1) != static_cast<ssize_t>(sizeof block))
     throw RuntimeError(errors::kDriver, errors::kWriteFile, "Write error", m_displayName,
                        m_readOnly ? 5 : platform::dosError(errno));

@@ -66,9 +66,15 @@ class DbfTable {
   int fieldIndex(std::string_view name) const;
 
   // Throws DBFCDX/1010 "Read error" when another program has shortened the
-  // file under the map and a read has met the missing part (the bytes read
-  // there were zeros).
+  // file under the map and a read has met a page that is gone (the bytes
+  // read there were zeros), or checkWhole has found the file short. Cheap:
+  // made at every read of a field.
   void checkReadable() const { m_map.check(); }
+  // The same, and also when the file no longer holds every record, which a
+  // cut within the file's last page shows in no other way (the cut bytes
+  // read as zeros, without a fault). One system call: made where a pass over
+  // records ends, before what it read is shown.
+  void checkWhole() const { m_map.checkWhole(); }
 
   // Maps every record now, ahead of a pass over the whole table (a tag's
   // keys, a filter's visibility), so the pass takes no page faults. Best
@@ -77,7 +83,8 @@ class DbfTable {
 
   // Marks the header as having a production index: byte 28 |= 0x01 and
   // bytes 1..3 = today's date (YY = year - 1900), in one write, unless the
-  // mark is already there. Throws DBFCDX/1011 "Write error" when the write fails.
+  // mark is already there. Throws DBFCDX/1011 "Write error" when the write
+  // fails, and the read error (nothing written) when the file has been cut.
   void markIndexed();
 
  private:

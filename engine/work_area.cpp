@@ -219,6 +219,8 @@ void WorkArea::locateAfter(long after) {
       best = p1;
     }
   }
+  // The hit, or the lack of one, stands only on records that are the file's.
+  m_table->checkWhole();
   if (best == 0) {
     goEof();
     return;
@@ -258,6 +260,9 @@ void WorkArea::eval(const Action& action, const Condition& forCondition,
     if (!forCondition || forCondition()) action();
     skip(1);
   }
+  // What the actions made of the records (a page, a count) stands only on
+  // records that are the file's.
+  m_table->checkWhole();
 }
 
 }  // namespace quorvat::engine

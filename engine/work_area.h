@@ -16,6 +16,10 @@
 // order a prefix count of visible keys, so a key position costs O(1). The
 // prefix counts of every order used under the filter are kept until the
 // filter changes: switching orders back and forth does not rebuild them.
+//
+// Passes over the records (DBEVAL, a locate, the visibility map) end by
+// checking that the table file still holds every record (one fstat), so
+// that nothing they found stands on bytes another program has cut off.
 #pragma once
 
 #include <cstdint>

@@ -61,6 +61,8 @@ void WorkArea::ensureVisibility() {
     m_visible[r] = shown ? 1 : 0;
     shownCount += shown ? 1 : 0;
   }
+  // A map made of zeros where another program cut the file is no map.
+  m_table->checkWhole();
   m_visibleCount = shownCount;
   m_visibleHidesDeleted = hide;
   m_visibleValid = true;

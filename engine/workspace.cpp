@@ -223,6 +223,10 @@ std::uint32_t RECNO() {
 
 std::uint32_t RECCOUNT() { return current("RECCOUNT").table().recordCount(); }
 bool DELETED() { return current("DELETED").deleted(); }
+void checkTableWhole() {
+  if (WorkArea* a = areaAt(ws().selected)) a->table().checkWhole();
+}
+
 bool DBPASSESFILTER() { return current("DBFILTER").passesFilter(); }
 bool DBHASKEY() { return current("ORDKEYNO").hasKey(); }
 

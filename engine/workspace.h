@@ -11,9 +11,14 @@
 // "Error DBCMD/2001  Workarea not in use: <OPERATION>", except RECNO() (0),
 // FOUND() (false) and ORDCONDSET() (quietly refused), as the calls say.
 // A table that another program cuts short while it is open gives
-// "DBFCDX/1010  Read error" at the field read that meets the missing part,
-// or at the next call, and at every call after; an index cut short gives
-// "DBFCDX/1012  Corruption detected" at its next reading of pages.
+// "DBFCDX/1010  Read error" at the field read that meets a page that is
+// gone, or at the next call, and at every call after. Bytes cut from the
+// last page that is left read as zeros without a fault: the passes over the
+// records (DBEVAL, DBLOCATE, DBCONTINUE, the counts under a filter) end with
+// the error then, checkTableWhole gives it, and so does
+// platform::checkMappedFiles, made where every event ends. An index cut
+// short gives "DBFCDX/1012  Corruption detected" at its next reading of
+// pages that are gone, at the end of a tag's first reading, and there.
 #pragma once
 
 #include <cstdint>
@@ -163,6 +168,13 @@ bool DBHASKEY();            // current record has a key in the controlling order
 // is not visible); without one every key counts, deleted ones too.
 // ORDKEYCOUNT: the number of such keys. In record order the same counts over
 // record numbers.
+
+// Throws DBFCDX/1010 "Read error" when the selected area's table no longer
+// holds every record (another program has shortened the file since it was
+// opened) or a read met a page of it that is gone; does nothing on an empty
+// area. One system call: for the end of a pass over records, before what it
+// read is shown, not for each record.
+void checkTableWhole();
 
 // ---- Fields ------------------------------------------------------------------
 // A field of the table open under an alias, looked up once and then read from

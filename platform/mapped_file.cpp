@@ -4,14 +4,19 @@
 // which is safe inside a signal handler.
 #include "platform/mapped_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "platform/runtime_error.h"
 
@@ -31,6 +36,15 @@ Slot g_slots[kSlots];
 std::mutex g_slotsMutex;  // taking and freeing slots; never in the handler
 std::uintptr_t g_pageSize = 4096;
 struct sigaction g_previous;
+std::atomic<bool> g_installed{false};
+std::atomic<std::thread::id> g_programThread{};  // the thread of the first map
+
+// The thread rule of mapped_file.h.
+void requireProgramThread(const char* what) {
+  if (std::this_thread::get_id() == g_programThread.load(std::memory_order_acquire)) return;
+  std::fprintf(stderr, "quorvat: %s on a thread other than the program's, which alone uses file maps\n", what);
+  std::abort();
+}
 
 void onBusError(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
@@ -75,6 +89,8 @@ void onBusError(int signal, siginfo_t* info, void* context) {
 void installHandler() {
   static std::once_flag once;
   std::call_once(once, [] {
+    g_programThread.store(std::this_thread::get_id(), std::memory_order_release);
+    g_installed.store(true, std::memory_order_release);
     g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = onBusError;
@@ -89,12 +105,17 @@ void installHandler() {
 bool MappedFile::map(int fd, std::size_t size, bool shared, bool populate, LostFileError onLoss) {
   unmap();
   installHandler();
+  requireProgramThread("a file map made");
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
   const int flags = (shared ? MAP_SHARED : MAP_PRIVATE) | (populate ? MAP_POPULATE : 0);
   void* p = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
-  if (p == MAP_FAILED) return false;
-  m_data = static_cast<const char*>(p);
-  m_size = size;
-  m_onLoss = std::move(onLoss);
+  if (p == MAP_FAILED) {
+    const int e = errno;
+    ::close(own);
+    errno = e;
+    return false;
+  }
   const std::size_t length = (size + g_pageSize - 1) & ~(g_pageSize - 1);
   std::lock_guard<std::mutex> lock(g_slotsMutex);
   for (int i = 0; i < kSlots; ++i) {
@@ -104,17 +125,28 @@ bool MappedFile::map(int fd, std::size_t size, bool shared, bool populate, LostF
     s.length.store(length, std::memory_order_relaxed);
     s.owner = this;
     s.begin.store(reinterpret_cast<std::uintptr_t>(p), std::memory_order_release);
+    m_data = static_cast<const char*>(p);
+    m_size = size;
+    m_used = size;
+    m_fd = own;
+    m_onLoss = std::move(onLoss);
     m_slot = i;
     m_lost = &s.lost;
-    break;
+    return true;
   }
-  // With every slot taken the map works all the same, unguarded.
-  return true;
+  // A map the handler does not know would end the process at the first read
+  // past a new end: none is made.
+  ::munmap(p, size);
+  ::close(own);
+  errno = EMFILE;
+  return false;
 }
 
 MappedFile::~MappedFile() { unmap(); }
 
 void MappedFile::unmap() {
+  if (!m_data) return;
+  requireProgramThread("a file map freed");
   if (m_slot >= 0) {
     std::lock_guard<std::mutex> lock(g_slotsMutex);
     Slot& s = g_slots[m_slot];
@@ -124,9 +156,25 @@ void MappedFile::unmap() {
     m_slot = -1;
     m_lost = nullptr;
   }
-  if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
+  ::munmap(const_cast<char*>(m_data), m_size);
+  ::close(m_fd);
+  m_fd = -1;
   m_data = nullptr;
   m_size = 0;
+  m_used = 0;
+}
+
+bool MappedFile::whole() const {
+  if (!m_data) return true;
+  requireProgramThread("a file map checked");
+  if (lost()) return false;
+  struct stat st;
+  if (::fstat(m_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= m_used) return true;
+  // The file ends before the bytes the owner reads: those cut from the page
+  // that is still there read as zeros without a fault, those of pages gone
+  // would fault. (A file whose size cannot be had is no better.)
+  m_lost->store(true, std::memory_order_release);
+  return false;
 }
 
 void MappedFile::raiseLoss() const {
@@ -134,9 +182,10 @@ void MappedFile::raiseLoss() const {
 }
 
 void checkMappedFiles() {
+  if (!g_installed.load(std::memory_order_acquire)) return;  // no map was ever made
+  requireProgramThread("the file maps checked");
   for (const Slot& s : g_slots)
-    if (s.begin.load(std::memory_order_acquire) != 0 && s.lost.load(std::memory_order_acquire) && s.owner)
-      s.owner->check();
+    if (s.begin.load(std::memory_order_acquire) != 0 && s.owner) s.owner->checkWhole();
 }
 
 }  // namespace quorvat::platform

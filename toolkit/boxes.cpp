@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "platform/mapped_file.h"
 #include "toolkit/box_seam.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/input_box.h"
@@ -80,6 +81,10 @@ const std::vector<BoxRequest>& shownBoxes() { return shown(); }
 void clearShownBoxes() { shown().clear(); }
 
 BoxAnswer showBox(const BoxRequest& request) {
+  // A box may show what was read from a table (a name found, a count): not
+  // when another program has cut the file under it, which the error handler
+  // then reports. Its own stop box comes after the tables are closed.
+  if (request.kind != BoxKind::Stop) platform::checkMappedFiles();
   shown().push_back(request);
   if (!answers().empty()) {
     BoxAnswer answer = std::move(answers().front());

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/file_names.h"
+#include "platform/mapped_file.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/windows_folder.h"
@@ -32,6 +33,9 @@ long long GETACTIVEWINDOW() {
 
 void EXECUTE(long long /*owner*/, std::string_view /*verb*/, std::string_view file,
              std::string_view parameters, std::string_view folder, int /*showCommand*/) {
+  // A page written from a table that another program has cut meanwhile is
+  // not handed on.
+  platform::checkMappedFiles();
   // The shell's outcome does not reach the program.
   platform::shellOpen(file, parameters, folder);
 }

@@ -141,6 +141,8 @@ bool ISCONTROLDEFINED(std::string_view window, std::string_view control);
 
 // ---- Boxes -------------------------------------------------------------------
 // Each goes through one box interface; tests may queue answers (box_seam.h).
+// All but MSGSTOP first raise the error of a table or index that another
+// program has cut short (platform::checkMappedFiles), as EXECUTE does.
 void MSGINFO(std::string_view text, std::string_view title = "Information");
 bool MSGYESNO(std::string_view text, std::string_view title);
 void MSGSTOP(std::string_view text, std::string_view title);
@@ -155,6 +157,7 @@ std::string TOOLKITVERSION();
 // The handle of the active window (opaque; 0 when none).
 long long GETACTIVEWINDOW();
 // Hands a request to the shell's open action (platform/shell.h); no result.
+// First raises the error of a file cut short, as the boxes do.
 void EXECUTE(long long owner, std::string_view verb, std::string_view file,
              std::string_view parameters, std::string_view folder, int showCommand);
 

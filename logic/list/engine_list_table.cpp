@@ -48,6 +48,8 @@ bool EngineListTable::hasKey() { return engine::DBHASKEY(); }
 bool EngineListTable::hiddenDeleted() { return engine::SETDELETED() && engine::DELETED(); }
 bool EngineListTable::passesFilter() { return engine::DBPASSESFILTER(); }
 
+void EngineListTable::checkWhole() { engine::checkTableWhole(); }
+
 FieldValue EngineListTable::field(int column) {
   const auto& f = m_fields.at(static_cast<size_t>(column));
   return {f.type(), f.length(), f.decimals(), f.value()};

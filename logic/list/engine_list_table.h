@@ -37,6 +37,7 @@ class EngineListTable : public ListTable {
   bool hiddenDeleted() override;
   bool passesFilter() override;
   FieldValue field(int column) override;
+  void checkWhole() override;
 
  private:
   std::string m_alias;

@@ -47,6 +47,10 @@ class ListTable {
   virtual bool passesFilter() = 0;
   // Column `column` (0-based) of the current record.
   virtual FieldValue field(int column) = 0;
+  // Raises the table's error when the file no longer holds every record
+  // (another program cut it): the fields read from it may be zeros that
+  // were never the file's. Made before a page is shown, not for each read.
+  virtual void checkWhole() = 0;
 };
 
 }  // namespace quorvat::list

@@ -101,6 +101,7 @@ void PagedList::fill() {
   if (!m_table->eof() && (m_table->hiddenDeleted() || !m_table->passesFilter())) m_table->skip(1);
   if (m_table->eof()) {
     m_end = true;
+    m_table->checkWhole();
     m_view.setRows(rows);
     return;
   }
@@ -125,6 +126,8 @@ void PagedList::fill() {
       break;
     }
   }
+  // Rows read where another program has cut the file would show zeros.
+  m_table->checkWhole();
   m_view.setRows(rows);
 }
 

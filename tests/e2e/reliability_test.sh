@@ -138,6 +138,88 @@ cut_while_open() {
 cut_while_open fidejl06.dbf 'Error DBFCDX/1010  Read error: .\fidejl06.dbf' cut-table
 cut_while_open fidejl06.cdx 'Error DBFCDX/1012  Corruption detected: .\fidejl06.cdx' cut-index
 
+# 3b. A table cut by a few bytes while the list is open: what is cut lies in
+#     the file's last page, which stays, so reading those bytes faults not
+#     at all (they read as zeros). Bringing the last record into view (its
+#     name typed into the name box, the last letter after the cut) ends with
+#     the read error in the stop box and the log, and exit code 0; the table
+#     keeps every byte the cut left.
+cut_few_bytes_in_view() {
+  local folder="$WORK/cut-few-bytes" text='Error DBFCDX/1010  Read error: .\fidejl06.dbf'
+  local table lang list about stop size prefix code
+  table="$folder/fidejl06.dbf"
+  mkdir -p "$folder"
+  cp "$WORK/pristine.dbf" "$table"
+  cp "$data/fidejl06.cdx" "$folder/fidejl06.cdx"
+  # An unsigned number of N bytes at an offset of the table's header.
+  header_number() { od -An -t "u$1" -j "$2" -N "$1" "$table" | tr -d ' '; }
+  # The last record's name up to its first byte that is not printable ASCII,
+  # without trailing blanks: what can be typed of it.
+  last_name_prefix() {
+    local count length record at=32 offset=1 field width
+    count=$(header_number 4 4)
+    length=$(header_number 2 8)
+    record=$(header_number 2 10)
+    while [ "$(header_number 1 "$at")" != 13 ]; do
+      field=$(dd if="$table" bs=1 skip="$at" count=11 status=none | tr -d '\0')
+      width=$(header_number 1 $((at + 16)))
+      if [ "$field" = JUG ]; then
+        dd if="$table" bs=1 skip=$((length + (count - 1) * record + offset)) count="$width" status=none |
+          LC_ALL=C sed 's/[^ -~].*//; s/ *$//'
+        return 0
+      fi
+      offset=$((offset + width))
+      at=$((at + 32))
+    done
+    return 1
+  }
+  # The About box: the edition title, another size than the program's windows.
+  about_box_now() {
+    local id box_size
+    for id in $(xdotool search --onlyvisible --name "^Lista Elo" 2>/dev/null); do
+      box_size=$(outer_size "$id")
+      [ "$box_size" != 675x310 ] && [ "$box_size" != 250x200 ] && { echo "$id"; return 0; }
+    done
+    return 1
+  }
+  prefix=$(last_name_prefix) || fail "cut-few-bytes: no JUG field in the table"
+  [ ${#prefix} -ge 4 ] || fail "cut-few-bytes: the last name has too little to type: '$prefix'"
+  size=$(stat -c %s "$table")
+  [ $(((size - 50) / $(getconf PAGESIZE))) = $(((size - 1) / $(getconf PAGESIZE))) ] ||
+    fail "cut-few-bytes: a cut of 50 bytes would take a whole page"
+  rm -f "$program_dir/ErrorLog.htm"
+  (cd "$folder" && exec "$QUORVAT") >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  lang=$(find_window "$EDITION_TITLE" 250x200) || fail "cut-few-bytes: no language window"
+  keys "$lang" Tab space
+  list=$(find_window "$EDITION_TITLE" 675x310) || fail "cut-few-bytes: no list window"
+  # Into the name box (50,200 below the menu bar, 120 x 24), all but the
+  # last letter of the name.
+  click_at "$list" 110 234
+  type_text "$list" "${prefix%?}"
+  # Once a box asked for after the letters is shown, the program has taken
+  # every letter: the table is cut only then.
+  menu "$list" alt+a Return
+  about=$(wait_until about_box_now) || fail "cut-few-bytes: no About box"
+  answer "$about" Return
+  truncate -s $((size - 50)) "$table"
+  type_text "$list" "${prefix: -1}"
+  stop=$(find_window "Program Error" "") || fail "cut-few-bytes: no 'Program Error' box"
+  screenshot "$stop" cut-few-bytes
+  grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "cut-few-bytes: ErrorLog.htm lacks '$text' while the box waits"
+  keys "$stop" Return
+  code=$(wait_exit)
+  [ "$code" = 0 ] || fail "cut-few-bytes: exit code $code"
+  grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "cut-few-bytes: ErrorLog.htm lacks '$text'"
+  [ "$(stat -c %s "$table")" = $((size - 50)) ] || fail "cut-few-bytes: the table's size changed"
+  # Beyond the header's date and index mark, the bytes the cut left are the
+  # table's own.
+  { cmp -l <(head -c $((size - 50)) "$WORK/pristine.dbf") "$table" || true; } |
+    awk '$1 != 2 && $1 != 3 && $1 != 4 && $1 != 29 {bad=1} END {exit bad}' ||
+    fail "cut-few-bytes: the table changed"
+}
+cut_few_bytes_in_view
+
 # 4 and 5 need mounts of our own (root); without them they are skipped.
 if mkdir -p "$WORK/rofs" && mount -t tmpfs -o size=64m tmpfs "$WORK/rofs" 2>/dev/null; then
   MOUNTS+=("$WORK/rofs")

@@ -26,6 +26,7 @@
 #include "app/procedures.h"
 #include "logic/translation/i18n.h"
 #include "platform/runtime_error.h"
+#include "platform/shell.h"
 #include "toolkit/box_seam.h"
 #include "unit/translation/hit_bytes.h"
 
@@ -456,6 +457,29 @@ TEST_F(PlayerLists, RowsFollowTheControllingOrderWhichStaysInForce) {
   EXPECT_EQ(engine::RECNO(), 1u);  // Carla, third in name order
   EXPECT_TRUE(engine::sameName(engine::ORDSETFOCUS(), "Jug"));
   expectPageOpened(2);
+}
+
+// A table cut by a few bytes while it is open makes no fault where they were
+// (they read as zeros): neither list hands a page to the shell, each ends
+// with the table's read error.
+TEST_F(PlayerLists, ATableCutShortIsNeverHandedToTheShell) {
+  openPlayers(tenPlayers());
+  const fs::path table = m_dir / "fidejl06.dbf";
+  fs::resize_file(table, fs::file_size(table) - 5);
+  // The count box gets no answer: it may not even be shown, the table
+  // being cut already (and unanswered, it asks for no rows).
+  for (const auto& list : {std::function<void()>([] { HTMLJUG(); }), std::function<void()>([] { HTMLNJUG(); })}) {
+    try {
+      list();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.text(), "Error DBFCDX/1010  Read error: .\\fidejl06.dbf");
+    }
+  }
+  engine::DBCLOSEALL();
+  // A request made after the lists is the only one the shell gets.
+  ASSERT_TRUE(platform::shellOpen("after.htm", "", ""));
+  EXPECT_EQ(shellRequests(1), std::vector<std::string>{m_dir.string() + "|after.htm"});
 }
 
 // The row writers write only into the page of a list that is running.

@@ -1,10 +1,14 @@
 // The paged list over the engine's work areas: real orders, deleted records,
 // filters, key positions and the frame around two work areas.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "logic/list/engine_list_table.h"
 #include "logic/list/paged_list.h"
 #include "platform/runtime_error.h"
+#include "support/error_text.h"
 #include "support/players_table.h"
 #include "unit/list/fake_list.h"
 
@@ -141,6 +145,26 @@ TEST_F(EngineList, FieldTheTableLacksIsAnErrorThatMovesNothing) {
   EXPECT_EQ(engine::SELECT(), other);
   engine::DBSELECTAREA("listaelo");
   EXPECT_EQ(engine::RECNO(), 7u);
+}
+
+// A table that another program cuts by a few bytes makes no fault where the
+// bytes were (they read as zeros): the page read from it ends with the read
+// error before the view gets it, and the rows shown stay as they were.
+TEST_F(EngineList, APageReadFromATableCutShortIsNeverShown) {
+  open(50, 0);
+  makeList();
+  list->open();
+  const auto names = [this] {
+    std::vector<std::string> r;
+    for (const Row& row : view.shown) r.push_back(row.at(1).text);
+    return r;
+  };
+  const std::vector<std::string> before = names();
+  ASSERT_EQ(before.size(), 10u);
+  ASSERT_EQ(::truncate(dbf().c_str(), static_cast<off_t>(std::filesystem::file_size(dbf())) - 20), 0);
+  EXPECT_EQ(quorvat::testing::errorText([this] { list->key(Key::End); }),
+            "Error DBFCDX/1010  Read error: " + base() + ".dbf");
+  EXPECT_EQ(names(), before);
 }
 
 TEST_F(EngineList, ListWithoutItsTableIsEmptyAndQuiet) {

@@ -89,6 +89,7 @@ class FakeTable : public ListTable {
     if (column == 0) return {'N', 6, 0, static_cast<double>(m.current)};
     return {'C', 10, 0, std::string("R") + std::to_string(m.current) + "   "};
   }
+  void checkWhole() override {}  // the fake's records are never cut
 
  private:
   std::uint32_t end() const { return m.count + 1; }
