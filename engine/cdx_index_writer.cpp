@@ -215,9 +215,11 @@ void removeIndexLeftovers(const std::string& path) {
   for (const std::string& name : found) ::unlink((folder + "/" + name).c_str());
 }
 
-void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
-                       std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
-                       std::uint32_t highestRecord, std::string* keptAs) {
+namespace {
+
+void writeFile(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+               std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+               std::uint32_t highestRecord, std::string* keptAs) {
   if (keys.keyLength < 1 || keys.keyLength > kMaxKeyLength)
     throw std::invalid_argument("writeIndexWithTag: key length out of range");
   if (keys.keys.size() != keys.records.size() * keys.keyLength)
@@ -339,6 +341,23 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
     *keptAs = out.keep();
   else
     out.commit();
+}
+
+}  // namespace
+
+void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+                       std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+                       std::uint32_t highestRecord, std::string* keptAs) {
+  // An old file cut short is its own corruption, not a failure to create the
+  // new one: its lost pages cannot be copied (a write from the part of its
+  // map that is gone fails with EFAULT) or would be copied as zeros.
+  if (existing) existing->checkReadable();
+  try {
+    writeFile(path, displayName, existing, name, keyExpr, keys, highestRecord, keptAs);
+  } catch (const RuntimeError&) {
+    if (existing) existing->checkReadable();
+    throw;
+  }
 }
 
 void publishIndexFile(const std::string& temporary, const std::string& path, const std::string& displayName) {
