@@ -208,8 +208,8 @@ cut_few_bytes_in_view() {
   screenshot "$stop" cut-few-bytes
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "cut-few-bytes: ErrorLog.htm lacks '$text' while the box waits"
   keys "$stop" Return
-  code=$(wait_exit)
-  [ "$code" = 0 ] || fail "cut-few-bytes: exit code $code"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "cut-few-bytes: exit code $EXIT_CODE"
   grep -qF "$text" "$program_dir/ErrorLog.htm" || fail "cut-few-bytes: ErrorLog.htm lacks '$text'"
   [ "$(stat -c %s "$table")" = $((size - 50)) ] || fail "cut-few-bytes: the table's size changed"
   # Beyond the header's date and index mark, the bytes the cut left are the
