@@ -215,6 +215,8 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
       keys.records[r - 1] = r;
     }
   }
+  // Keys read from a table cut short meanwhile would be zeros.
+  m_table->checkWhole();
   // The keys stay in record order; the sort gives their order, and the
   // writer takes them through it. They go before the new file is opened.
   sortKeyOrder(keys);

@@ -223,15 +223,21 @@ TEST_F(ShortenedFiles, AnIndexCutShortGivesTheCorruptionError) {
   }
 }
 
+// The keys of a tag are a pass over the table: keys read from a table cut
+// short, zeros or not, never make an index file.
 TEST_F(ShortenedFiles, ATableCutWhileATagIsBuiltLeavesNoIndex) {
-  open(kPlayers, 0);
-  shorten(dbf(), 4096);
-  const FieldRef jug("listaelo", "JUG");
-  EXPECT_EQ(errorText([&] {
-              ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); });
-            }),
-            tableError());
-  EXPECT_NE(::access(cdx().c_str(), F_OK), 0);
+  for (const Cut& cut : kCuts) {
+    SCOPED_TRACE(cut.what);
+    open(kPlayers, 0);
+    shorten(dbf(), cutSize(cut, static_cast<off_t>(bytesOf(dbf()).size())));
+    const FieldRef jug("listaelo", "JUG");
+    EXPECT_EQ(errorText([&] {
+                ORDCREATE("", "Jug", "upper(listaelo->Jug)", [jug] { return Value(UPPER(jug.text())); });
+              }),
+              tableError());
+    EXPECT_NE(::access(cdx().c_str(), F_OK), 0);
+    close();
+  }
 }
 
 }  // namespace
