@@ -192,9 +192,11 @@ void removeIndexLeftovers(const std::string& path) {
   for (const std::string& name : found) ::unlink((folder + "/" + name).c_str());
 }
 
-void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
-                       std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
-                       std::uint32_t highestRecord) {
+namespace {
+
+void writeTagFile(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+                  std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+                  std::uint32_t highestRecord) {
   if (keys.keyLength < 1 || keys.keyLength > kMaxKeyLength)
     throw std::invalid_argument("writeIndexWithTag: key length out of range");
   if (keys.keys.size() != keys.records.size() * keys.keyLength)
@@ -202,7 +204,8 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   std::string tagName = UPPER(name.substr(0, std::min(name.size(), kDirectoryKeyLength)));
   tagName = RTRIM(tagName);
   if (tagName.empty()) throw std::invalid_argument("writeIndexWithTag: empty tag name");
-  if (keyExpr.size() + 2 > 512) throw std::invalid_argument("writeIndexWithTag: key expression too long");
+  if (keyExpr.size() > kMaxKeyExprLength)
+    throw std::invalid_argument("writeIndexWithTag: key expression too long");
 
   const std::string_view old = existing ? existing->fileBytes() : std::string_view();
   std::vector<DirectoryEntry> directory;
@@ -217,8 +220,9 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
 
   // The new tag goes after everything the old file holds.
   const std::size_t firstFree = existing ? old.size() : kHeaderSize + kPageSize;
-  if (firstFree % kPageSize != 0 || firstFree + 2 * kHeaderSize >= kNoPage)
-    throw std::invalid_argument("writeIndexWithTag: index file too large");
+  if (firstFree % kPageSize != 0)
+    throw std::invalid_argument("writeIndexWithTag: the old file ends inside a page");
+  if (firstFree + 2 * kHeaderSize >= indexFileLimit()) throw IndexFileTooLarge();
   const auto tagHeader = static_cast<std::uint32_t>(firstFree);
   const std::size_t n = keys.records.size();
   if (!keys.order.empty() && keys.order.size() != n)
@@ -294,7 +298,7 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
 
   if (!dirAt400) {
     const std::size_t tagEnd = firstFree + kHeaderSize + tag.size;
-    if (tagEnd >= kNoPage) throw std::invalid_argument("writeIndexWithTag: index file too large");
+    if (tagEnd >= indexFileLimit()) throw IndexFileTooLarge();
     dir = buildDirectory(directory, static_cast<std::uint32_t>(tagEnd));
     out.write(dir.pages);
   }
@@ -313,6 +317,23 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   // Old tags copied from a file cut short meanwhile would be zeros.
   if (existing) existing->checkReadable();
   out.commit();
+}
+
+}  // namespace
+
+void writeIndexWithTag(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+                       std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+                       std::uint32_t highestRecord) {
+  // A file past its limit, or memory refused on the way, is this index's
+  // create error; the temporary file is gone by then.
+  try {
+    writeTagFile(path, displayName, existing, name, keyExpr, keys, highestRecord);
+  } catch (const IndexFileTooLarge&) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName);
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName,
+                       platform::dosError(ENOMEM));
+  }
 }
 
 }  // namespace quorvat::engine

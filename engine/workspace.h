@@ -87,6 +87,10 @@ bool ORDCONDSET(std::uint32_t startRecord);
 // whole under a temporary name and renamed into place. The key's type and
 // length come from evaluating `key` on a blank record (text: its length, at
 // most 240; number: 8 bytes). The new tag controls; the area goes to the top.
+// A tag that cannot be made gives "DBFCDX/1006  Create error" naming the
+// index file, the file as it was: a blank name or a key expression past 510
+// bytes (before any key is read), a file that cannot be written, one that
+// would pass 4 GB, and memory refused (DOS error 8).
 void ORDCREATE(std::string_view file, std::string_view tag, std::string_view keyText,
                KeyFunction key, bool unique = false);
 // Selects a tag by name (first 10 characters, case ignored); an unknown name
