@@ -142,11 +142,19 @@ std::uint32_t indexFileLimit();
 
 // Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
 // record number, using several threads for large inputs; `order` ends empty.
+// Returns the threads the keys were sorted on (1 below 262144 keys).
 // REQUIRES: keys.keys.size() == keys.records.size() * keys.keyLength.
-void sortKeys(SortedKeys& keys);
+unsigned sortKeys(SortedKeys& keys);
 // The same order, given in keys.order; the keys and records stay in place
 // (no second copy of the key bytes is made).
-void sortKeyOrder(SortedKeys& keys);
+unsigned sortKeyOrder(SortedKeys& keys);
+
+// The threads a sort of many keys, and the writer's gathering of them, runs
+// on: the machine's cores, at most 8, unless set (a test sets it so that the
+// parallel paths run on a machine of any size; at most 64); 0 goes back to
+// the cores.
+void setSortThreads(unsigned threads);
+unsigned sortThreads();
 
 // Key encodings (all compare as unsigned bytes).
 std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0

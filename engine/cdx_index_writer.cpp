@@ -253,28 +253,15 @@ void writeTagFile(const std::string& path, const std::string& displayName, const
   // Small batches: the same buffer is filled again and again, few fresh pages.
   builder.streamTo([&out](std::string_view pages) { out.write(pages); }, std::size_t{256} << 10);
   const std::size_t length = keys.keyLength;
-  if (keys.order.empty()) {
-    for (std::size_t i = 0; i < n; ++i)
-      builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
-  } else if (n < kGatherFrom) {
-    // The keys lie out of order: the ones a little ahead are asked for while
-    // the builder packs the current one.
-    constexpr std::size_t kAhead = 16;
-    for (const std::uint32_t at : keys.order)
-      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) {
-        const std::uint32_t ahead = keys.order[i + kAhead];
-        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length);
-        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length + length - 1);
-        __builtin_prefetch(keys.records.data() + ahead);
-      }
-      const std::uint32_t at = keys.order[i];
-      builder.add(std::string_view(keys.keys.data() + std::size_t{at} * length, length), keys.records[at]);
-    }
+  for (const std::uint32_t at : keys.order)
+    if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+  if (keys.order.empty() || n < kParallelFrom) {
+    // In order, or out of order but few: the keys are read where they lie
+    // while the builder packs them.
+    forEachSorted(keys, 0, n, [&](std::size_t, const char* key, std::uint32_t record) {
+      builder.add(std::string_view(key, length), record);
+    });
   } else {
-    for (const std::uint32_t at : keys.order)
-      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
     // Keys taken through the order lie out of place: they are gathered a
     // batch of about 8 MB at a time on several threads, then added in order
     // (few batches: each one waits for its slowest thread).
