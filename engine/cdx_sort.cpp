@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "engine/cdx_gather.h"
 #include "engine/cdx_index.h"
 
@@ -42,17 +42,11 @@ struct Item {
 
 // Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
 inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
-  if (from + 8 <= length) {
-    std::uint64_t v;
-    std::memcpy(&v, key + from, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-  }
+  const auto* bytes = reinterpret_cast<const std::byte*>(key) + from;
+  if (from + 8 <= length) return loadBe64(ByteView(bytes, 8), 0);
   if (from >= length) return 0;
-  const std::size_t n = std::min<std::size_t>(length - from, 8);
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[from + i];
-  return v << (8 * (8 - n));
+  const std::size_t n = std::min<std::size_t>(length - from, 7);  // fewer than 8 here
+  return loadBeN(ByteView(bytes, n), 0, n) << (8 * (8 - n));
 }
 
 struct ItemLess {
@@ -61,12 +55,13 @@ struct ItemLess {
   bool operator()(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.second != b.second) return a.second < b.second;
-    return restLess(a, b);
+    return restLess(keys, length, a, b);
   }
   // Keys equal in their first 16 bytes: the rest of the key, eight bytes at
   // a time as big-endian words, then the record. Kept out of line so that
   // the common case above stays inline in the sort.
-  [[gnu::noinline]] bool restLess(const Item& a, const Item& b) const {
+  [[gnu::noinline]] static bool restLess(const unsigned char* keys, std::size_t length, const Item& a,
+                                         const Item& b) {
     if (length > 16) {
       const unsigned char* x = keys + std::size_t{a.index} * length;
       const unsigned char* y = keys + std::size_t{b.index} * length;

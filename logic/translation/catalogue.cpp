@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "engine/bytes.h"
+
 namespace quorvat::translation {
 namespace {
 
@@ -50,9 +52,7 @@ long parseLength(std::string_view field) {
 }
 
 std::int32_t loadLe32(std::string_view bytes, std::size_t offset) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(engine::loadLe32(engine::asBytes(bytes), offset));
 }
 
 enum class Read { kText, kEmpty, kAbsent, kEndOfFile, kBad };
