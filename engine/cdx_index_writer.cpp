@@ -63,6 +63,12 @@ std::string headerBytes(const TagHeader& h) {
   return bytes;
 }
 
+// The folder of a host path: "." for a bare name, "/" for a name in the root.
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Anonymous memory of its own for a passing buffer, given back to the
 // system at once (heap blocks of this size tend to stay with the process).
 class MappedBuffer {
@@ -137,9 +143,7 @@ class TempFile {
     if (::rename(m_path.c_str(), m_target.c_str()) != 0) fail();
     m_committed = true;
     // Make the rename itself durable; a failure here loses nothing written.
-    const auto slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);
       ::close(dir);
@@ -180,8 +184,8 @@ bool isTemporaryOf(std::string_view name, std::string_view base) {
 }  // namespace
 
 void removeIndexLeftovers(const std::string& path) {
+  const std::string folder = folderOf(path);
   const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
