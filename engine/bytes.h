@@ -5,8 +5,10 @@
 // instead of reading outside the buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -68,7 +70,14 @@ inline std::uint32_t loadLe32(ByteView b, std::size_t offset) {
 inline std::uint32_t loadBe32(ByteView b, std::size_t offset) {
   return static_cast<std::uint32_t>(loadBeN(b, offset, 4));
 }
-inline std::uint64_t loadBe64(ByteView b, std::size_t offset) { return loadBeN(b, offset, 8); }
+// One load and a byte swap: the compiler does not make one of the byte loop.
+inline std::uint64_t loadBe64(ByteView b, std::size_t offset) {
+  detail::check(b.size(), offset, 8);
+  std::uint64_t v;
+  std::memcpy(&v, b.data() + offset, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
 
 inline void storeLeN(MutableByteView b, std::size_t offset, std::size_t width, std::uint64_t v) {
   detail::check(b.size(), offset, width);

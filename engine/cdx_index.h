@@ -106,20 +106,25 @@ class CdxIndex {
   virtual std::vector<int> takeRecordsOf(CdxIndex& earlier) = 0;
 };
 
+// The longest key expression a tag header holds.
+inline constexpr std::size_t kMaxKeyExprLength = 510;
+
 // Writes the index file `path` anew: the tags of `existing` (null: none)
 // unchanged, then a new tag `name` with `keyExpr` and `keys`, the directory
 // listing every tag. The file is written to a temporary name in the same
 // folder, flushed and renamed over `path`, so a crash never leaves a torn
 // index. `highestRecord` is the table's record count. Throws DBFCDX/1006
 // "Create error" naming `displayName` when the file cannot be created or
-// written (the temporary file is removed). The name is stored upper-cased and
-// cut to 10 characters; a tag of `existing` with the same name is dropped
-// from the directory (its pages stay, unreferenced). Throws
+// written, when it would pass indexFileLimit() (no system error) and when
+// memory is refused (DOS error 8); the temporary file is removed. The name
+// is stored upper-cased and cut to 10 characters; a tag of `existing` with
+// the same name is dropped from the directory (its pages stay,
+// unreferenced). Throws
 // std::invalid_argument, leaving `path` as it was (the temporary file is
 // removed), for keys that are not sorted (see sortKeys; with keys.order, an
 // order of the wrong size or with a place past the keys), a record above
 // highestRecord, a key length outside 1..240, an empty name or a key
-// expression longer than 510 bytes.
+// expression longer than kMaxKeyExprLength.
 // With `keptAs`, nothing at `path` changes: the file is left whole under its
 // temporary name (`path` + ".tmp" + digits + "_" + digits), not yet flushed,
 // and that name is stored in *keptAs; the caller puts it in place with
@@ -141,13 +146,27 @@ void publishIndexFile(const std::string& temporary, const std::string& path, con
 // writing them. Best effort: a name that cannot be removed stays.
 void removeIndexLeftovers(const std::string& path);
 
+// Index files stay below this many bytes: page offsets are 32 bits and
+// 0xFFFFFFFF means "no page". A test sets a smaller limit to reach it with a
+// small file; 0 restores the format's own.
+void setIndexFileLimit(std::uint32_t bytes);
+std::uint32_t indexFileLimit();
+
 // Sorts `keys` ascending by key bytes (unsigned) and, among equal keys, by
 // record number, using several threads for large inputs; `order` ends empty.
+// Returns the threads the keys were sorted on (1 below 262144 keys).
 // REQUIRES: keys.keys.size() == keys.records.size() * keys.keyLength.
-void sortKeys(SortedKeys& keys);
+unsigned sortKeys(SortedKeys& keys);
 // The same order, given in keys.order; the keys and records stay in place
 // (no second copy of the key bytes is made).
-void sortKeyOrder(SortedKeys& keys);
+unsigned sortKeyOrder(SortedKeys& keys);
+
+// The threads a sort of many keys, and the writer's gathering of them, runs
+// on: the machine's cores, at most 8, unless set (a test sets it so that the
+// parallel paths run on a machine of any size; at most 64); 0 goes back to
+// the cores.
+void setSortThreads(unsigned threads);
+unsigned sortThreads();
 
 // Key encodings (all compare as unsigned bytes).
 std::string encodeNumericKey(double value);  // 8 bytes; -0 as +0

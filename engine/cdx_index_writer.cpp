@@ -83,6 +83,12 @@ class MappedBuffer {
   void* m_data;
 };
 
+// The folder of a host path: "." for a bare name, "/" for a name in the root.
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 [[noreturn]] void createError(const std::string& displayName, int error) {
   throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName,
                      platform::dosError(error));
@@ -93,9 +99,7 @@ class MappedBuffer {
 // nothing written).
 void renameIntoPlace(const std::string& from, const std::string& target, const std::string& displayName) {
   if (::rename(from.c_str(), target.c_str()) != 0) createError(displayName, errno);
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -203,8 +207,8 @@ bool isTemporaryOf(std::string_view name, std::string_view base) {
 }  // namespace
 
 void removeIndexLeftovers(const std::string& path) {
+  const std::string folder = folderOf(path);
   const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -217,9 +221,9 @@ void removeIndexLeftovers(const std::string& path) {
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& displayName, const CdxIndex* existing,
-               std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
-               std::uint32_t highestRecord, std::string* keptAs) {
+void writeTagFile(const std::string& path, const std::string& displayName, const CdxIndex* existing,
+                  std::string_view name, std::string_view keyExpr, const SortedKeys& keys,
+                  std::uint32_t highestRecord, std::string* keptAs) {
   if (keys.keyLength < 1 || keys.keyLength > kMaxKeyLength)
     throw std::invalid_argument("writeIndexWithTag: key length out of range");
   if (keys.keys.size() != keys.records.size() * keys.keyLength)
@@ -227,7 +231,8 @@ void writeFile(const std::string& path, const std::string& displayName, const Cd
   std::string tagName = UPPER(name.substr(0, std::min(name.size(), kDirectoryKeyLength)));
   tagName = RTRIM(tagName);
   if (tagName.empty()) throw std::invalid_argument("writeIndexWithTag: empty tag name");
-  if (keyExpr.size() + 2 > 512) throw std::invalid_argument("writeIndexWithTag: key expression too long");
+  if (keyExpr.size() > kMaxKeyExprLength)
+    throw std::invalid_argument("writeIndexWithTag: key expression too long");
 
   const std::string_view old = existing ? existing->fileBytes() : std::string_view();
   std::vector<DirectoryEntry> directory;
@@ -242,8 +247,9 @@ void writeFile(const std::string& path, const std::string& displayName, const Cd
 
   // The new tag goes after everything the old file holds.
   const std::size_t firstFree = existing ? old.size() : kHeaderSize + kPageSize;
-  if (firstFree % kPageSize != 0 || firstFree + 2 * kHeaderSize >= kNoPage)
-    throw std::invalid_argument("writeIndexWithTag: index file too large");
+  if (firstFree % kPageSize != 0)
+    throw std::invalid_argument("writeIndexWithTag: the old file ends inside a page");
+  if (firstFree + 2 * kHeaderSize >= indexFileLimit()) throw IndexFileTooLarge();
   const auto tagHeader = static_cast<std::uint32_t>(firstFree);
   const std::size_t n = keys.records.size();
   if (!keys.order.empty() && keys.order.size() != n)
@@ -274,28 +280,15 @@ void writeFile(const std::string& path, const std::string& displayName, const Cd
   // Small batches: the same buffer is filled again and again, few fresh pages.
   builder.streamTo([&out](std::string_view pages) { out.write(pages); }, std::size_t{256} << 10);
   const std::size_t length = keys.keyLength;
-  if (keys.order.empty()) {
-    for (std::size_t i = 0; i < n; ++i)
-      builder.add(std::string_view(keys.keys.data() + i * length, length), keys.records[i]);
-  } else if (n < kGatherFrom) {
-    // The keys lie out of order: the ones a little ahead are asked for while
-    // the builder packs the current one.
-    constexpr std::size_t kAhead = 16;
-    for (const std::uint32_t at : keys.order)
-      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) {
-        const std::uint32_t ahead = keys.order[i + kAhead];
-        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length);
-        __builtin_prefetch(keys.keys.data() + std::size_t{ahead} * length + length - 1);
-        __builtin_prefetch(keys.records.data() + ahead);
-      }
-      const std::uint32_t at = keys.order[i];
-      builder.add(std::string_view(keys.keys.data() + std::size_t{at} * length, length), keys.records[at]);
-    }
+  for (const std::uint32_t at : keys.order)
+    if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
+  if (keys.order.empty() || n < kParallelFrom) {
+    // In order, or out of order but few: the keys are read where they lie
+    // while the builder packs them.
+    forEachSorted(keys, 0, n, [&](std::size_t, const char* key, std::uint32_t record) {
+      builder.add(std::string_view(key, length), record);
+    });
   } else {
-    for (const std::uint32_t at : keys.order)
-      if (at >= n) throw std::invalid_argument("writeIndexWithTag: a key place out of range");
     // Keys taken through the order lie out of place: they are gathered a
     // batch of about 8 MB at a time on several threads, then added in order
     // (few batches: each one waits for its slowest thread).
@@ -319,7 +312,7 @@ void writeFile(const std::string& path, const std::string& displayName, const Cd
 
   if (!dirAt400) {
     const std::size_t tagEnd = firstFree + kHeaderSize + tag.size;
-    if (tagEnd >= kNoPage) throw std::invalid_argument("writeIndexWithTag: index file too large");
+    if (tagEnd >= indexFileLimit()) throw IndexFileTooLarge();
     dir = buildDirectory(directory, static_cast<std::uint32_t>(tagEnd));
     out.write(dir.pages);
   }
@@ -352,11 +345,18 @@ void writeIndexWithTag(const std::string& path, const std::string& displayName, 
   // new one: its lost pages cannot be copied (a write from the part of its
   // map that is gone fails with EFAULT) or would be copied as zeros.
   if (existing) existing->checkReadable();
+  // A file past its limit, or memory refused on the way, is this index's
+  // create error; the temporary file is gone by then.
   try {
-    writeFile(path, displayName, existing, name, keyExpr, keys, highestRecord, keptAs);
+    writeTagFile(path, displayName, existing, name, keyExpr, keys, highestRecord, keptAs);
   } catch (const RuntimeError&) {
     if (existing) existing->checkReadable();
     throw;
+  } catch (const IndexFileTooLarge&) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName);
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", displayName,
+                       platform::dosError(ENOMEM));
   }
 }
 

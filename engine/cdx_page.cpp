@@ -198,12 +198,11 @@ LeafLayout checkLeaf(ByteView page, std::uint16_t keyLength, std::uint32_t* reco
   // One pass over the packed entries: counts within the key, key bytes within
   // the room the entries leave.
   const std::size_t room = kLeafSpace - std::size_t{l.count} * f.entrySize;
-  const std::byte* entry = page.data() + 24;
   const std::uint64_t recordMask64 = recordMask;
   std::size_t keyBytes = 0;
-  for (std::size_t i = 0; i < l.count; ++i, entry += f.entrySize) {
-    std::uint64_t v = 0;
-    for (std::size_t b = f.entrySize; b-- > 0;) v = (v << 8) | std::to_integer<std::uint64_t>(entry[b]);
+  const ByteView entries = page.subspan(24, std::size_t{l.count} * f.entrySize);
+  for (std::size_t i = 0; i < l.count; ++i) {
+    const std::uint64_t v = loadLeN(entries.subspan(i * f.entrySize, f.entrySize), 0, f.entrySize);
     const std::size_t duplicate = (v >> f.recordBits) & duplicateMask;
     const std::size_t trailing = (v >> (f.recordBits + f.duplicateBits)) & trailingMask;
     if (duplicate + trailing > keyLength) throw PageError("leaf entry longer than its key");

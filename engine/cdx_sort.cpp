@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "engine/cdx_gather.h"
 #include "engine/cdx_index.h"
 
@@ -42,17 +42,11 @@ struct Item {
 
 // Up to 8 key bytes from `from` as one big-endian integer, zero-padded.
 inline std::uint64_t wordAt(const unsigned char* key, std::size_t length, std::size_t from) {
-  if (from + 8 <= length) {
-    std::uint64_t v;
-    std::memcpy(&v, key + from, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-  }
+  const auto* bytes = reinterpret_cast<const std::byte*>(key) + from;
+  if (from + 8 <= length) return loadBe64(ByteView(bytes, 8), 0);
   if (from >= length) return 0;
-  const std::size_t n = std::min<std::size_t>(length - from, 8);
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | key[from + i];
-  return v << (8 * (8 - n));
+  const std::size_t n = std::min<std::size_t>(length - from, 7);  // fewer than 8 here
+  return loadBeN(ByteView(bytes, n), 0, n) << (8 * (8 - n));
 }
 
 struct ItemLess {
@@ -61,12 +55,13 @@ struct ItemLess {
   bool operator()(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.second != b.second) return a.second < b.second;
-    return restLess(a, b);
+    return restLess(keys, length, a, b);
   }
   // Keys equal in their first 16 bytes: the rest of the key, eight bytes at
   // a time as big-endian words, then the record. Kept out of line so that
   // the common case above stays inline in the sort.
-  [[gnu::noinline]] bool restLess(const Item& a, const Item& b) const {
+  [[gnu::noinline]] static bool restLess(const unsigned char* keys, std::size_t length, const Item& a,
+                                         const Item& b) {
     if (length > 16) {
       const unsigned char* x = keys + std::size_t{a.index} * length;
       const unsigned char* y = keys + std::size_t{b.index} * length;
@@ -113,20 +108,33 @@ class Scratch {
   std::byte* m_data;
 };
 
-// Runs body(begin, end, part) over `parts` even slices of [0, n), one thread each.
+// Runs body(begin, end, part) over `parts` even slices of [0, n), one thread
+// each. The slices of threads the system refuses to start run on this one.
 template <class Body>
 void inParts(std::size_t n, unsigned parts, Body body) {
   std::vector<std::thread> threads;
-  for (unsigned p = 1; p < parts; ++p)
-    threads.emplace_back([=] { body(n * p / parts, n * (p + 1) / parts, p); });
+  unsigned started = 1;
+  try {
+    threads.reserve(parts - 1);
+    for (; started < parts; ++started) {
+      const unsigned p = started;  // each thread with a copy of body of its own
+      threads.emplace_back([=] { body(n * p / parts, n * (p + 1) / parts, p); });
+    }
+  } catch (const std::exception&) {
+    // No memory for a thread's stack or state: fewer threads.
+  }
   body(0, n / parts, 0);
+  for (unsigned p = started; p < parts; ++p) body(n * p / parts, n * (p + 1) / parts, p);
   for (auto& t : threads) t.join();
 }
 
-// Below this many keys one thread sorts and gathers faster than several:
-// starting threads, touching their scratch and waiting for the slowest of
-// them (on a busy machine) costs more than the work they would share.
-constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
+// Threads set for the sort; 0: the machine's cores, at most 8. More than
+// kMostSortThreads would give more buckets than a bucket number holds.
+constexpr unsigned kMostSortThreads = 64;
+std::atomic<unsigned> g_sortThreads{0};
+
+// The threads for `n` keys: one below kParallelFrom.
+unsigned threadsFor(std::size_t n) { return n < kParallelFrom ? 1 : sortThreads(); }
 
 // Byte `b` (0 = most significant) of an item's first 16 key bytes.
 inline unsigned byteOf(const Item& item, unsigned b) {
@@ -267,7 +275,7 @@ std::vector<std::uint32_t> sortLarge(const SortedKeys& k, unsigned parts) {
     for (std::size_t i = begin; i < end; ++i) items[place[bucketOf[i]]++] = itemAt(keys, records, length, i);
   });
 
-  // Sort the buckets, largest work first taken by whichever thread is free.
+  // Sort the buckets, each taken in turn by whichever thread is free.
   std::atomic<std::size_t> nextBucket{0};
   inParts(parts, parts, [&](std::size_t, std::size_t, unsigned) {
     for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets;)
@@ -283,49 +291,50 @@ std::vector<std::uint32_t> sortLarge(const SortedKeys& k, unsigned parts) {
 
 }  // namespace
 
-void sortKeyOrder(SortedKeys& keys) {
+void setSortThreads(unsigned threads) { g_sortThreads = std::min(threads, kMostSortThreads); }
+
+unsigned sortThreads() {
+  static const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned set = g_sortThreads;
+  return set != 0 ? set : cores;
+}
+
+unsigned sortKeyOrder(SortedKeys& keys) {
   keys.order.clear();
   if (keys.keyLength == 0 || keys.keys.size() != keys.records.size() * keys.keyLength)
     throw std::invalid_argument("sortKeys: key bytes do not match the record count");
   if (keys.records.size() > 0xFFFFFFFFu) throw std::invalid_argument("sortKeys: too many keys");
-  const std::size_t n = keys.records.size();
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  keys.order = n < kParallelFrom || cores == 1 ? sortSmall(keys) : sortLarge(keys, cores);
+  const unsigned threads = threadsFor(keys.records.size());
+  keys.order = threads == 1 ? sortSmall(keys) : sortLarge(keys, threads);
+  return threads;
 }
 
 void gatherSorted(const SortedKeys& keys, std::size_t from, std::size_t count, char* outKeys,
                   std::uint32_t* outRecords) {
   const std::size_t length = keys.keyLength;
   const auto gather = [&](std::size_t begin, std::size_t end, unsigned) {
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t p = begin; p < end; ++p) {
-      if (!keys.order.empty() && p + kAhead < end) {
-        const std::size_t ahead = keys.order[from + p + kAhead];
-        __builtin_prefetch(keys.keys.data() + ahead * length);
-        __builtin_prefetch(keys.keys.data() + ahead * length + length - 1);
-        __builtin_prefetch(keys.records.data() + ahead);
-      }
-      const std::size_t at = keys.order.empty() ? from + p : keys.order[from + p];
-      std::memcpy(outKeys + p * length, keys.keys.data() + at * length, length);
-      outRecords[p] = keys.records[at];
-    }
+    forEachSorted(keys, from + begin, from + end, [&](std::size_t p, const char* key, std::uint32_t record) {
+      std::memcpy(outKeys + (p - from) * length, key, length);
+      outRecords[p - from] = record;
+    });
   };
-  // Out-of-place reads are what costs: spread them over the cores.
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  if (count < kParallelFrom || cores == 1)
+  // Out-of-place reads are what costs: spread them over the threads.
+  const unsigned threads = threadsFor(count);
+  if (threads == 1)
     gather(0, count, 0);
   else
-    inParts(count, cores, gather);
+    inParts(count, threads, gather);
 }
 
-void sortKeys(SortedKeys& keys) {
-  sortKeyOrder(keys);
+unsigned sortKeys(SortedKeys& keys) {
+  const unsigned threads = sortKeyOrder(keys);
   std::vector<char> sorted(keys.keys.size());
   std::vector<std::uint32_t> records(keys.records.size());
   gatherSorted(keys, 0, records.size(), sorted.data(), records.data());
   keys.keys.swap(sorted);
   keys.records.swap(records);
   keys.order.clear();
+  return threads;
 }
 
 }  // namespace quorvat::engine

@@ -1,6 +1,7 @@
 #include "engine/cdx_tag_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,11 +10,16 @@ namespace quorvat::engine {
 using namespace cdx;
 
 namespace {
+std::atomic<std::uint32_t> g_fileLimit{kNoPage};
+
 std::uint16_t checkedKeyLength(std::uint16_t keyLength) {
   if (keyLength < 1 || keyLength > kMaxKeyLength) throw std::invalid_argument("key length out of range");
   return keyLength;
 }
 }  // namespace
+
+void setIndexFileLimit(std::uint32_t bytes) { g_fileLimit = bytes == 0 ? kNoPage : bytes; }
+std::uint32_t indexFileLimit() { return g_fileLimit; }
 
 CdxTagBuilder::CdxTagBuilder(std::uint16_t keyLength, KeyType type, std::uint32_t highestRecord,
                              std::uint32_t firstPage)
@@ -21,6 +27,7 @@ CdxTagBuilder::CdxTagBuilder(std::uint16_t keyLength, KeyType type, std::uint32_
       m_fill(fillOf(type)),
       m_highestRecord(highestRecord),
       m_firstPage(firstPage),
+      m_fileLimit(indexFileLimit()),
       m_leaf(checkedKeyLength(keyLength), fillOf(type), leafFormatFor(keyLength, highestRecord)) {
   if (firstPage % kPageSize != 0) throw std::invalid_argument("pages must start on a 512-byte boundary");
   m_lastKey.assign(keyLength, '\0');
@@ -28,7 +35,7 @@ CdxTagBuilder::CdxTagBuilder(std::uint16_t keyLength, KeyType type, std::uint32_
 
 std::uint32_t CdxTagBuilder::nextOffset() const {
   const std::uint64_t at = std::uint64_t{m_firstPage} + m_sent + m_pages.size();
-  if (at + kPageSize >= kNoPage) throw std::length_error("index file larger than 4 GB");
+  if (at + kPageSize >= m_fileLimit) throw IndexFileTooLarge();
   return static_cast<std::uint32_t>(at);
 }
 

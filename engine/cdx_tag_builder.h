@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace quorvat::engine {
 
 // The fill byte of a key type: blank for text, 0x00 for numbers.
 inline char fillOf(KeyType type) { return type == KeyType::Character ? ' ' : '\0'; }
+
+// Thrown when a page would end at or past indexFileLimit() (cdx_index.h).
+class IndexFileTooLarge : public std::length_error {
+ public:
+  IndexFileTooLarge() : std::length_error("index file too large") {}
+};
 
 class CdxTagBuilder {
  public:
@@ -36,7 +43,8 @@ class CdxTagBuilder {
 
   // REQUIRES: key.size() == keyLength, record <= highestRecord, and (key,
   // record) after the previous pair (key bytes unsigned, then record number).
-  // Throws std::invalid_argument when that does not hold.
+  // Throws std::invalid_argument when that does not hold, IndexFileTooLarge
+  // when the pages would pass the file limit (finish() too).
   void add(std::string_view key, std::uint32_t record);
   std::size_t count() const { return m_count; }
 
@@ -66,6 +74,7 @@ class CdxTagBuilder {
   char m_fill;
   std::uint32_t m_highestRecord;
   std::uint32_t m_firstPage;
+  std::uint32_t m_fileLimit;  // see indexFileLimit
   cdx::LeafWriter m_leaf;
   std::string m_pages;  // finished pages not sent to the sink yet
   Sink m_sink;

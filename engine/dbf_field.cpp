@@ -18,15 +18,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/bytes.h"
+
 namespace quorvat::engine {
 namespace {
-
-std::uint64_t loadLe(std::string_view raw, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < width && i < raw.size(); ++i)
-    v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(raw[i])) << (8 * i);
-  return v;
-}
 
 // Proleptic Gregorian date of a Julian day number.
 std::string julianToText(std::uint32_t jdn, std::uint32_t ms) {
@@ -99,17 +94,18 @@ double fieldNumber(const DbfField& field, std::string_view raw) {
     case 'F':
       return parseNumericText(raw);
     case 'I':
-      return raw.size() >= 4 ? static_cast<double>(static_cast<std::int32_t>(loadLe(raw, 4))) : 0;
+      return raw.size() >= 4 ? static_cast<double>(static_cast<std::int32_t>(loadLe32(asBytes(raw), 0))) : 0;
     case 'B': {
       if (raw.size() < 8) return 0;
-      const std::uint64_t bits = loadLe(raw, 8);
+      const std::uint64_t bits = loadLeN(asBytes(raw), 0, 8);
       double d;
       std::memcpy(&d, &bits, sizeof d);
       return d;
     }
     case 'Y':
-      return raw.size() >= 8 ? static_cast<double>(static_cast<std::int64_t>(loadLe(raw, 8))) / 10000.0
-                             : 0;
+      return raw.size() >= 8
+                 ? static_cast<double>(static_cast<std::int64_t>(loadLeN(asBytes(raw), 0, 8))) / 10000.0
+                 : 0;
     default:
       return 0;
   }
@@ -127,8 +123,8 @@ Value decodeField(const DbfField& field, std::string_view raw) {
       return !raw.empty() && std::strchr("TtYy", raw[0]) != nullptr && raw[0] != '\0';
     case 'T': {
       if (raw.size() < 8) return std::string();
-      const auto day = static_cast<std::uint32_t>(loadLe(raw, 4));
-      const auto ms = static_cast<std::uint32_t>(loadLe(raw.substr(4), 4));
+      const auto day = static_cast<std::uint32_t>(loadLe32(asBytes(raw), 0));
+      const auto ms = static_cast<std::uint32_t>(loadLe32(asBytes(raw), 4));
       if (day == 0 && ms == 0) return std::string();
       return julianToText(day, ms);
     }

@@ -26,27 +26,11 @@
 
 #include <algorithm>
 
+#include "engine/bytes.h"
 #include "platform/runtime_error.h"
 
 namespace quorvat::engine {
 namespace {
-
-std::uint8_t byteAt(std::string_view b, std::size_t i) { return static_cast<std::uint8_t>(b[i]); }
-std::uint16_t loadLe16(std::string_view b, std::size_t i) {
-  return static_cast<std::uint16_t>(byteAt(b, i) | (byteAt(b, i + 1) << 8));
-}
-std::uint32_t loadLe32(std::string_view b, std::size_t i) {
-  return static_cast<std::uint32_t>(byteAt(b, i)) | (static_cast<std::uint32_t>(byteAt(b, i + 1)) << 8) |
-         (static_cast<std::uint32_t>(byteAt(b, i + 2)) << 16) |
-         (static_cast<std::uint32_t>(byteAt(b, i + 3)) << 24);
-}
-void storeLe16(std::string& b, std::size_t i, std::uint16_t v) {
-  b[i] = static_cast<char>(v & 0xFF);
-  b[i + 1] = static_cast<char>(v >> 8);
-}
-void storeLe32(std::string& b, std::size_t i, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[i + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-}
 
 [[noreturn]] void corrupt(const std::string& name) {
   throw RuntimeError(errors::kDriver, errors::kCorruption, "Corruption detected", name);
@@ -60,16 +44,17 @@ void storeLe32(std::string& b, std::size_t i, std::uint32_t v) {
 DbfHeader decodeDbfHeader(std::string_view bytes, std::uint64_t fileSize,
                           const std::string& displayName) {
   if (fileSize < kTableHeaderSize || bytes.size() < kTableHeaderSize) shortFile(displayName);
+  const ByteView b = asBytes(bytes);
   DbfHeader h;
-  h.version = byteAt(bytes, 0);
-  h.year = byteAt(bytes, 1);
-  h.month = byteAt(bytes, 2);
-  h.day = byteAt(bytes, 3);
-  h.recordCount = loadLe32(bytes, 4);
-  h.headerLength = loadLe16(bytes, 8);
-  h.recordLength = loadLe16(bytes, 10);
-  h.flags = byteAt(bytes, 28);
-  h.codePage = byteAt(bytes, 29);
+  h.version = load8(b, 0);
+  h.year = load8(b, 1);
+  h.month = load8(b, 2);
+  h.day = load8(b, 3);
+  h.recordCount = loadLe32(b, 4);
+  h.headerLength = loadLe16(b, 8);
+  h.recordLength = loadLe16(b, 10);
+  h.flags = load8(b, 28);
+  h.codePage = load8(b, 29);
 
   // At least one descriptor and the terminator.
   if (h.headerLength < kTableHeaderSize + kFieldDescriptorSize + 1) corrupt(displayName);
@@ -80,7 +65,7 @@ DbfHeader decodeDbfHeader(std::string_view bytes, std::uint64_t fileSize,
   int offset = 1;
   for (;;) {
     if (pos >= h.headerLength) corrupt(displayName);  // no terminator inside the header
-    const std::uint8_t first = byteAt(bytes, pos);
+    const std::uint8_t first = load8(b, pos);
     if (first == 0x0D || first == 0x0A) break;
     // The descriptor and at least the terminator after it must lie inside the header.
     if (pos + kFieldDescriptorSize >= h.headerLength) corrupt(displayName);
@@ -89,8 +74,8 @@ DbfHeader decodeDbfHeader(std::string_view bytes, std::uint64_t fileSize,
     while (n < 11 && bytes[pos + n] != '\0') ++n;
     f.name.assign(bytes.substr(pos, n));
     f.type = bytes[pos + 11];
-    f.length = byteAt(bytes, pos + 16);
-    f.decimals = byteAt(bytes, pos + 17);
+    f.length = load8(b, pos + 16);
+    f.decimals = load8(b, pos + 17);
     f.offset = offset;
     if (f.name.empty() || f.length == 0 || f.type == '\0') corrupt(displayName);
     offset += f.length;
@@ -124,9 +109,9 @@ std::string encodeDbfHeader(const DbfHeader& h) {
   b[1] = static_cast<char>(h.year);
   b[2] = static_cast<char>(h.month);
   b[3] = static_cast<char>(h.day);
-  storeLe32(b, 4, h.recordCount);
-  storeLe16(b, 8, h.headerLength);
-  storeLe16(b, 10, h.recordLength);
+  storeLe32(asMutableBytes(b), 4, h.recordCount);
+  storeLe16(asMutableBytes(b), 8, h.headerLength);
+  storeLe16(asMutableBytes(b), 10, h.recordLength);
   b[28] = static_cast<char>(h.flags);
   b[29] = static_cast<char>(h.codePage);
   std::size_t pos = kTableHeaderSize;

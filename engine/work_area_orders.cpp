@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "engine/text.h"
 #include "engine/work_area.h"
@@ -38,6 +39,17 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return a == b;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Runs a step of a tag build: memory refused there is the index's create error.
+template <class Step>
+void buildStep(const std::string& display, Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", display,
+                       platform::dosError(ENOMEM));
+  }
 }
 
 
@@ -163,6 +175,9 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   }
 
   const std::string name = UPPER(tag.substr(0, 10));
+  // A tag its header cannot hold is refused before any key is read.
+  if (RTRIM(name).empty() || keyText.size() > kMaxKeyExprLength)
+    throw RuntimeError(errors::kDriver, errors::kCreateIndex, "Create error", display);
   const std::uint32_t count = m_table->recordCount();
 
   // Key type and length from the blank record.
@@ -189,8 +204,10 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   // Every record's key, deleted records included, in one pass in record order.
   const std::size_t kl = keys.keyLength;
   m_table->prefetch();
-  resizeFresh(keys.keys, static_cast<std::size_t>(count) * kl, ' ');
-  resizeFresh(keys.records, static_cast<std::size_t>(count), 0u);
+  buildStep(display, [&] {
+    resizeFresh(keys.keys, static_cast<std::size_t>(count) * kl, ' ');
+    resizeFresh(keys.records, static_cast<std::size_t>(count), 0u);
+  });
   {
     PositionGuard guard(m_recno, m_eof);
     m_eof = false;
@@ -219,7 +236,7 @@ void WorkArea::createTag(std::string_view file, std::string_view tag, std::strin
   m_table->checkWhole();
   // The keys stay in record order; the sort gives their order, and the
   // writer takes them through it. They go before the new file is opened.
-  sortKeyOrder(keys);
+  buildStep(display, [&] { sortKeyOrder(keys); });
   // Copies killed while writing this index left their temporary files; with
   // the table held exclusively no other process can be writing them now.
   // (The file of this area's own build is not one of them.)

@@ -13,9 +13,6 @@
 namespace quorvat::engine {
 namespace {
 
-constexpr int kAliasInUse = 1011;
-constexpr int kNoField = 1004;
-
 struct Workspace {
   std::vector<std::unique_ptr<WorkArea>> areas;  // areas[n - 1] is area n
   int selected = 1;
@@ -96,7 +93,7 @@ void DBUSEAREA(bool newArea, std::string_view driver, std::string_view path,
     if (display.find('.', start) == std::string::npos) display += ".dbf";
   }
   std::string name = alias.empty() ? UPPER(baseName(path)) : std::string(alias);
-  if (areaOf(name) != 0) throw RuntimeError(errors::kBase, kAliasInUse, "Alias already in use", name);
+  if (areaOf(name) != 0) throw RuntimeError(errors::kBase, errors::kAliasInUse, "Alias already in use", name);
 
   bool locked = false;
   std::unique_ptr<DbfTable> table =
@@ -238,7 +235,7 @@ FieldRef::FieldRef(std::string_view alias, std::string_view field) {
     throw RuntimeError(errors::kBase, errors::kNoAlias, "Alias does not exist", std::string(alias));
   m_field = areaAt(m_area)->table().fieldIndex(field);
   if (m_field < 0)
-    throw RuntimeError(errors::kBase, kNoField, "Field does not exist", UPPER(field));
+    throw RuntimeError(errors::kBase, errors::kNoField, "Field does not exist", UPPER(field));
 }
 
 namespace {
@@ -302,7 +299,7 @@ std::string FieldRef::text() const {
 Value FIELDGET(std::string_view field) {
   WorkArea& a = current("FIELDGET");
   const int i = a.table().fieldIndex(field);
-  if (i < 0) throw RuntimeError(errors::kBase, kNoField, "Field does not exist", UPPER(field));
+  if (i < 0) throw RuntimeError(errors::kBase, errors::kNoField, "Field does not exist", UPPER(field));
   Value v = decodeField(a.table().header().fields[static_cast<std::size_t>(i)], a.table().field(a.readRecord(), i));
   a.table().checkReadable();
   return v;

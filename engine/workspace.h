@@ -96,7 +96,10 @@ bool ORDCONDSET(std::uint32_t startRecord);
 // and length come from evaluating `key` on a blank record (text: its length,
 // at most 240; number: 8 bytes). The new tag controls; the area goes to the
 // top. Creating the production index file marks the table's header (at
-// publish() within a build).
+// publish() within a build). A tag that cannot be made gives "DBFCDX/1006
+// Create error" naming the index file, the file as it was: a blank name or a
+// key expression past 510 bytes (before any key is read), a file that cannot
+// be written, one that would pass 4 GB, and memory refused (DOS error 8).
 void ORDCREATE(std::string_view file, std::string_view tag, std::string_view keyText,
                KeyFunction key, bool unique = false);
 

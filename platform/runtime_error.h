@@ -64,6 +64,8 @@ inline constexpr int kWriteFile = 1011;       // "Write error"
 inline constexpr int kCorruption = 1012;      // "Corruption detected"
 inline constexpr int kAreaNotInUse = 2001;    // "Workarea not in use"
 inline constexpr int kNoAlias = 1002;         // "Alias does not exist"
+inline constexpr int kNoField = 1004;         // "Field does not exist"
+inline constexpr int kAliasInUse = 1011;      // "Alias already in use"
 }  // namespace errors
 
 // RAII guard that pushes a procedure frame for as long as it lives:

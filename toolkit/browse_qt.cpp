@@ -15,6 +15,7 @@
 #include "platform/names.h"
 #include "toolkit/cp1252.h"
 #include "toolkit/fonts.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvat::list {
 
@@ -105,7 +106,8 @@ void BrowseScrollBar::contextMenuEvent(QContextMenuEvent* event) {
 // ---- The view ------------------------------------------------------------------------
 
 BrowseView::BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<ListTable> table, Guard guard)
-    : m_def(def), m_guard(std::move(guard)) {
+    : m_def(def),
+      m_guard(guard ? std::move(guard) : [](const std::function<void()>& code) { toolkit::runGuarded(code); }) {
   m_table = new BrowseTable(*this, parent);
   m_table->setObjectName(toolkit::fromCp1252(def.name));
   // Tab and Shift+Tab move the focus to the window's next control, not
@@ -191,10 +193,7 @@ BrowseView::~BrowseView() {
   delete m_corner.data();
 }
 
-void BrowseView::run(const std::function<void()>& code) {
-  if (m_guard) m_guard(code);
-  else code();
-}
+void BrowseView::run(const std::function<void()>& code) { m_guard(code); }
 
 int BrowseView::rowHeight() const { return std::max(1, m_table->verticalHeader()->defaultSectionSize()); }
 

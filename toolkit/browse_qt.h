@@ -62,7 +62,9 @@ class BrowseView : public QObject, public ListView {
   Q_OBJECT
  public:
   // Builds the widgets in `parent`; the list is not filled until open().
-  BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<ListTable> table, Guard guard);
+  // The list's code runs from Qt's events through `guard`; without one,
+  // through the toolkit's error handler (toolkit::runGuarded).
+  BrowseView(QWidget* parent, const BrowseDef& def, std::unique_ptr<ListTable> table, Guard guard = {});
   ~BrowseView() override;
 
   // Fills the first page (definition).

@@ -11,8 +11,7 @@ void DEFINEBROWSE(const BrowseDef& def) {
   std::vector<std::string> fields;
   for (const auto& c : def.columns) fields.push_back(c.field);
   auto view = std::make_unique<BrowseView>(toolkit::definingClientArea(), def,
-                                           std::make_unique<EngineListTable>(def.workArea, fields),
-                                           [](const std::function<void()>& code) { toolkit::runGuarded(code); });
+                                           std::make_unique<EngineListTable>(def.workArea, fields));
   view->open();
   toolkit::registerCustomControl(def.name, std::make_unique<BrowseControl>(std::move(view)));
 }

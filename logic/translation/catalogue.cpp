@@ -28,6 +28,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/bytes.h"
+
 namespace quorvat::translation {
 namespace {
 
@@ -54,10 +56,8 @@ long parseLength(std::string_view field) {
   return negative ? -value : value;
 }
 
-std::int32_t loadLe32(const char* bytes) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
-  return static_cast<std::int32_t>(v);
+std::int32_t loadLe32(std::string_view bytes, std::size_t offset) {
+  return static_cast<std::int32_t>(engine::loadLe32(engine::asBytes(bytes), offset));
 }
 
 // The source's bytes front to back, taken a piece at a time.
@@ -160,7 +160,7 @@ std::optional<Catalogue> readCatalogue(const ReadSome& read, std::size_t expecte
   const std::string_view name(header + kNameOffset, kNameSize);
   catalogue.languageName.assign(name.substr(0, name.find('\0')));
 
-  const std::int32_t count = loadLe32(header + kCountOffset);
+  const std::int32_t count = loadLe32(std::string_view(header, kHeaderSize), kCountOffset);
   if (count == 0 || count < -1) return catalogue;
   const bool toEnd = count == -1;
 

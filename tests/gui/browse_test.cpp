@@ -11,6 +11,7 @@
 #include <array>
 
 #include "toolkit/browse_qt.h"
+#include "toolkit_fixture.h"
 #include "unit/list/fake_list.h"
 
 using namespace quorvat;
@@ -26,6 +27,7 @@ class BrowseTest : public QObject {
   std::unique_ptr<QWidget> m_window;
   std::unique_ptr<BrowseView> m_view;
   std::vector<int> m_clicked;
+  bool m_headerFails = false;
 
   // A list of three columns over `count` records, shown in its window.
   BrowseView& make(std::uint32_t count, std::vector<int> widths = {70, 200, 50}, bool colours = true,
@@ -48,11 +50,15 @@ class BrowseTest : public QObject {
       c.header = "H" + std::to_string(i);
       c.width = widths[i];
       if (i < aligns.size()) c.align = aligns[i];
-      if (i != 2) c.headerAction = [this, i] { m_clicked.push_back(static_cast<int>(i)); };
+      if (i != 2)
+        c.headerAction = [this, i] {
+          if (m_headerFails) throw std::runtime_error("damaged record");
+          m_clicked.push_back(static_cast<int>(i));
+        };
       if (colours && i == 0) c.colour = [this] { return m_state.current % 2 ? 16777215L : 16443619L; };
       def.columns.push_back(c);
     }
-    m_view = std::make_unique<BrowseView>(m_window.get(), def, std::make_unique<FakeTable>(m_state), Guard());
+    m_view = std::make_unique<BrowseView>(m_window.get(), def, std::make_unique<FakeTable>(m_state));
     m_view->open();
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning("window not exposed");
@@ -410,6 +416,49 @@ class BrowseTest : public QObject {
     QCOMPARE(table->item(1, 1)->background().color(), QColor(Qt::white));  // no colour of its own
     BrowseView& plain = make(10, {70, 200, 50}, false);
     QCOMPARE(plain.table()->item(1, 1)->background().style(), Qt::NoBrush);
+  }
+
+  // Program code that fails under a key, the wheel or a click of the list
+  // (a record that cannot be read, a header's action) ends the program
+  // through the toolkit's error handler instead of unwinding through Qt.
+  void failuresOfTheListsCodeReachTheErrorHandler_data() {
+    QTest::addColumn<QString>("input");
+    for (const char* input : {"key", "wheel", "scroll bar", "header"}) QTest::newRow(input) << QString(input);
+  }
+  void failuresOfTheListsCodeReachTheErrorHandler() {
+    QFETCH(QString, input);
+    QTemporaryDir dir;
+    toolkit::testing::EndWatch watch;
+    toolkit::testing::installSeams(watch, dir);
+    BrowseView& view = make(500);
+    QTest::keyClick(view.table(), Qt::Key_PageDown);  // to the page's last row
+    QCOMPARE(selected(), view.rowsPerPage());
+    m_state.failOn = static_cast<std::uint32_t>(view.rowsPerPage()) + 1;  // the record below the page
+    m_headerFails = true;
+    toolkit::queueAnswer({true, {}});  // the stop box
+    if (input == "key") {
+      QTest::keyClick(view.table(), Qt::Key_Down);
+    } else if (input == "wheel") {
+      QWheelEvent towards = wheelMessage(-120);
+      QApplication::sendEvent(view.table()->viewport(), &towards);
+    } else if (input == "scroll bar") {
+      view.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+      QHeaderView* header = view.table()->horizontalHeader();
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    }
+    m_headerFails = false;
+    m_state.failOn = 0;
+    const std::vector<toolkit::BoxRequest> boxes = toolkit::shownBoxes();
+    toolkit::setExitHook({});
+    toolkit::setCloseTablesHook({});
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].kind, toolkit::BoxKind::Stop);
+    QCOMPARE(boxes[0].title, std::string("Program Error"));
+    QCOMPARE(boxes[0].text, std::string("Error BASE/0  damaged record"));
+    QCOMPARE(watch.exitCode, std::optional<int>(0));
+    QCOMPARE(watch.boxesAtFirstClose, std::optional<size_t>(0));  // tables closed before the box
   }
 
   void controlAnswersValueAndRefreshByAnyCase() {

@@ -1,6 +1,7 @@
 // Sorting a new tag's keys: byte order, then record order among equal keys,
 // on the single-threaded paths (short keys with rising records, short keys
-// in any record order, long keys) and on the parallel one (from 262144 keys).
+// in any record order, long keys) and on the parallel one (from 262144 keys,
+// with four threads whatever the machine has).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,16 @@
 #include <random>
 #include <string>
 
+#include "engine/cdx_gather.h"
 #include "engine/cdx_index.h"
+#include "support/memory_limit.h"
 #include "tests/unit/engine/cdx_test_support.h"
 
 namespace quorvat::engine {
 namespace {
 
 struct SortCase {
-  const char* name;
+  std::string name;
   std::size_t count;
   std::uint16_t keyLength;
   int distinct;  // how many different keys (0: random bytes)
@@ -23,17 +26,22 @@ struct SortCase {
 };
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
-class CdxSort : public ::testing::TestWithParam<SortCase> {};
+class CdxSort : public ::testing::TestWithParam<SortCase> {
+ protected:
+  void TearDown() override { setSortThreads(0); }
+};
 
 TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
   const SortCase& c = GetParam();
-  std::mt19937 rng(c.count + c.keyLength);
+  std::mt19937 rng(static_cast<std::uint32_t>(c.count + c.keyLength));
   std::vector<std::string> pool;
   for (int d = 0; d < std::max(c.distinct, 1); ++d) {
     std::string k(c.keyLength, ' ');
     // Long shared starts, so the first 8 bytes often tie, and high bytes.
     for (std::size_t i = 0; i < k.size(); ++i)
-      k[i] = static_cast<char>(i < 6 ? 'M' : rng() % 4 == 0 ? 0xE9 : 'A' + rng() % 26);
+      k[i] = static_cast<char>(i < std::min<std::size_t>(6, c.keyLength / 2) ? 'M'
+                               : rng() % 4 == 0                               ? 0xE9
+                                                                              : 'A' + rng() % 26);
     pool.push_back(k);
   }
   // Shuffled records make equal keys be put in record order; rising ones
@@ -54,9 +62,12 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
   }
   const testing::Pairs model = testing::sortedModel(input);
   SortedKeys keys = testing::toKeys(input, c.keyLength, KeyType::Character);
+  // Many keys are sorted on the threads set, few on one.
+  setSortThreads(4);
+  const unsigned threads = c.count >= kParallelFrom ? 4 : 1;
   // The order alone: keys and records stay where they were given.
   SortedKeys inPlace = keys;
-  sortKeyOrder(inPlace);
+  EXPECT_EQ(sortKeyOrder(inPlace), threads);
   ASSERT_EQ(inPlace.order.size(), c.count);
   EXPECT_EQ(inPlace.keys, keys.keys);
   EXPECT_EQ(inPlace.records, keys.records);
@@ -66,7 +77,7 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
     ASSERT_EQ(inPlace.records[at], model[i].second) << i;
     ASSERT_EQ(std::string_view(inPlace.keys.data() + at * c.keyLength, c.keyLength), model[i].first) << i;
   }
-  sortKeys(keys);
+  EXPECT_EQ(sortKeys(keys), threads);
   EXPECT_TRUE(keys.order.empty());
   ASSERT_EQ(keys.records.size(), c.count);
   ASSERT_EQ(keys.keys.size(), c.count * c.keyLength);
@@ -76,18 +87,61 @@ TEST_P(CdxSort, OrdersByKeyBytesThenRecord) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort,
-                         ::testing::Values(SortCase{"Empty", 0, 8, 0}, SortCase{"Small33", 5000, 33, 300},
-                                           SortCase{"Small33Rising", 5000, 33, 300, true},
-                                           SortCase{"Small8Rising", 5000, 8, 40, true},
-                                           SortCase{"Small16RisingRandom", 5000, 16, 0, true},
-                                           SortCase{"Small12", 5000, 12, 200},
-                                           SortCase{"Parallel33", 300000, 33, 20000},
-                                           SortCase{"Parallel8", 300000, 8, 1800},
-                                           SortCase{"ParallelShort3", 270000, 3, 0},
-                                           SortCase{"ParallelAllEqual", 270000, 20, 1},
-                                           SortCase{"ParallelRandom240", 270000, 240, 0}),
+std::vector<SortCase> sortCases() {
+  std::vector<SortCase> cases = {
+      {"Empty", 0, 8, 0},
+      {"EmptyLong", 0, 33, 0},
+      {"OneKey", 1, 8, 0, true},
+      {"OneLongKey", 1, 33, 0},
+      {"Small33", 5000, 33, 300},
+      {"Small33Rising", 5000, 33, 300, true},
+      {"Small8Rising", 5000, 8, 40, true},
+      {"Small16RisingRandom", 5000, 16, 0, true},
+      {"Small12", 5000, 12, 200},
+      {"Parallel33", 300000, 33, 20000},
+      {"Parallel8", 300000, 8, 1800},
+      {"ParallelShort3", 270000, 3, 0},
+      {"ParallelAllEqual", 270000, 20, 1},
+      {"ParallelRandom240", 270000, 240, 0},
+  };
+  // Around the lengths where one word of the key ends and the next begins,
+  // and where short keys (radix passes) give way to long ones (buckets):
+  // records rising or shuffled, keys repeating or random.
+  for (std::uint16_t length = 1; length <= 17; ++length) {
+    if (length == 8 || length == 16) continue;
+    const std::string l = std::to_string(length);
+    cases.push_back({"Length" + l + "Rising", 3000, length, 60, true});
+    cases.push_back({"Length" + l + "RisingRandom", 3000, length, 0, true});
+    cases.push_back({"Length" + l + "Shuffled", 3000, length, 60});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CdxSort, ::testing::ValuesIn(sortCases()),
                          [](const ::testing::TestParamInfo<SortCase>& p) { return p.param.name; });
+
+// Threads the system will not start (no memory for their stacks): their
+// share of a large sort is done by the threads that did start.
+TEST(CdxSortThreads, ThreadsRefusedLeaveTheirWorkToTheOthers) {
+  if (!quorvat::testing::kMemoryLimitWorks) GTEST_SKIP() << "no limit on the address space under the address sanitizer";
+  const std::uint32_t n = 300000;
+  std::mt19937 rng(5);
+  testing::Pairs input;
+  for (std::uint32_t i = 0; i < n; ++i) input.emplace_back(encodeNumericKey(rng() % 3000), i + 1);
+  const testing::Pairs model = testing::sortedModel(input);
+  SortedKeys keys = testing::toKeys(input, 8, KeyType::Numeric);
+  setSortThreads(8);
+  // Room for the sort's own arrays (about 10 MB) and the order, none for a
+  // thread's stack (8 MB each).
+  const std::string outcome = quorvat::testing::withMemoryLimit(std::size_t{13} << 20, [&] {
+    if (sortKeyOrder(keys) != 8) return std::string("not the threads set");
+    for (std::size_t i = 0; i < n; ++i)
+      if (keys.records[keys.order[i]] != model[i].second) return "out of order at " + std::to_string(i);
+    return std::string("sorted");
+  });
+  setSortThreads(0);
+  EXPECT_EQ(outcome, "sorted");
+}
 
 TEST(CdxSortInput, RefusesKeyBytesThatDoNotMatchTheRecords) {
   SortedKeys keys;
