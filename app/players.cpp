@@ -47,6 +47,17 @@ engine::Value keyJug() { return engine::UPPER(jug().get().raw()); }
 engine::Value keyElo() { return 5000.0 - elo().get().number(); }
 engine::Value keyNPar() { return 500.0 - npar().get().number(); }
 
+void buildTags() {
+  engine::IndexBuild build;
+  engine::ORDCONDSET(engine::RECNO());
+  engine::ORDCREATE("", "Jug", "upper(listaelo->Jug)", keyJug);
+  engine::ORDCONDSET(engine::RECNO());
+  engine::ORDCREATE("", "ELO", "5000-listaelo->Elo", keyElo);
+  engine::ORDCONDSET(engine::RECNO());
+  engine::ORDCREATE("", "NPar", "500-listaelo->NPar", keyNPar);
+  build.publish();
+}
+
 }  // namespace players
 
 void ABRIRFICHEROS() {
@@ -67,16 +78,9 @@ void ABRIRFICHEROS() {
     engine::ORDLISTCLEAR();
     engine::ORDLISTADD(players);
   } else {
-    // The index file appears once, with its three tags: a build stopped on
-    // the way leaves none, and the next start builds it again.
-    engine::IndexBuild build;
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "Jug", "upper(listaelo->Jug)", players::keyJug);
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "ELO", "5000-listaelo->Elo", players::keyElo);
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "NPar", "500-listaelo->NPar", players::keyNPar);
-    build.publish();
+    // A build stopped on the way leaves no index file: the next start
+    // builds it again.
+    players::buildTags();
   }
 
   {

@@ -12,4 +12,10 @@ engine::Value keyJug();
 engine::Value keyElo();
 engine::Value keyNPar();
 
+// Builds the tags Jug, ELO and NPar, in that order, in the selected area,
+// whose table has no index file yet. The index file appears once, with its
+// three tags: a build stopped on the way leaves none. Afterwards NPar
+// controls and the area stands at its first record.
+void buildTags();
+
 }  // namespace quorvat::players

@@ -36,16 +36,7 @@ inline void enterDataFolder(const std::string& folder) {
 // program does when the index file is missing. REQUIRES: no index file.
 inline void openAndBuildTags() {
   engine::DBUSEAREA(true, "", kTablePath, "listaelo");
-  {
-    engine::IndexBuild build;
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "Jug", "upper(listaelo->Jug)", players::keyJug);
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "ELO", "5000-listaelo->Elo", players::keyElo);
-    engine::ORDCONDSET(engine::RECNO());
-    engine::ORDCREATE("", "NPar", "500-listaelo->NPar", players::keyNPar);
-    build.publish();
-  }
+  players::buildTags();
   engine::ORDSETFOCUS("Jug");
 }
 
