@@ -295,7 +295,6 @@ void WorkArea::publishIndexBuild() {
     // A failure here leaves the build open, for its end to remove the file.
     publishIndexFile(f->pending, f->hostPath, f->displayName);
     f->pending.clear();
-    m_building = false;
     m_table->markIndexed();
   }
   m_building = false;

@@ -36,8 +36,7 @@ Slot g_slots[kSlots];
 std::mutex g_slotsMutex;  // taking and freeing slots; never in the handler
 std::uintptr_t g_pageSize = 4096;
 struct sigaction g_previous;
-std::atomic<bool> g_installed{false};
-std::atomic<std::thread::id> g_programThread{};  // the thread of the first map
+std::atomic<std::thread::id> g_programThread{};  // the thread of the first map; none before it
 
 // The thread rule of mapped_file.h.
 void requireProgramThread(const char* what) {
@@ -90,7 +89,6 @@ void installHandler() {
   static std::once_flag once;
   std::call_once(once, [] {
     g_programThread.store(std::this_thread::get_id(), std::memory_order_release);
-    g_installed.store(true, std::memory_order_release);
     g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = onBusError;
@@ -182,7 +180,7 @@ void MappedFile::raiseLoss() const {
 }
 
 void checkMappedFiles() {
-  if (!g_installed.load(std::memory_order_acquire)) return;  // no map was ever made
+  if (g_programThread.load(std::memory_order_acquire) == std::thread::id()) return;  // no map was ever made
   requireProgramThread("the file maps checked");
   for (const Slot& s : g_slots)
     if (s.begin.load(std::memory_order_acquire) != 0 && s.owner) s.owner->checkWhole();

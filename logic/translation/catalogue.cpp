@@ -56,10 +56,6 @@ long parseLength(std::string_view field) {
   return negative ? -value : value;
 }
 
-std::int32_t loadLe32(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::int32_t>(engine::loadLe32(engine::asBytes(bytes), offset));
-}
-
 // The source's bytes front to back, taken a piece at a time.
 class Input {
  public:
@@ -160,7 +156,8 @@ std::optional<Catalogue> readCatalogue(const ReadSome& read, std::size_t expecte
   const std::string_view name(header + kNameOffset, kNameSize);
   catalogue.languageName.assign(name.substr(0, name.find('\0')));
 
-  const std::int32_t count = loadLe32(std::string_view(header, kHeaderSize), kCountOffset);
+  const auto count = static_cast<std::int32_t>(
+      engine::loadLe32(engine::asBytes(std::string_view(header, kHeaderSize)), kCountOffset));
   if (count == 0 || count < -1) return catalogue;
   const bool toEnd = count == -1;
 
